@@ -88,9 +88,9 @@ double diffusionTimesPressure(const Pair& p, double T) {
     return 3.0 / 16.0 * std::sqrt(2.0 * Pi * kT * kT * kT / p.reducedMass) / (Pi * p.sigma * p.sigma * om11);
 }
 
-double rotationalRelaxation(const Molecule& m, double T) {
-    return m.zrot298 * parkerF(m.epsK, 298.0) / parkerF(m.epsK, T);
-}
+double parkerScaling(const Molecule& m, double T) { return parkerF(m.epsK, 298.0) / parkerF(m.epsK, T); }
+
+double rotationalRelaxation(const Molecule& m, double T) { return m.zrot298 * parkerScaling(m, T); }
 
 double conductivity(const Molecule& m, double W, double T, double cvR, double eta, double dpSelf) {
     // rho D_kk / eta for the pure species at any pressure.

@@ -39,7 +39,8 @@ double deltaStar(const Molecule& m);
 
 double viscosity(const Molecule& m, double T);          // [Pa s]
 double diffusionTimesPressure(const Pair& p, double T); // D_ij P [Pa m^2/s]
-// Rotational relaxation number at T scaled from 298 K (Parker).
+// Rotational relaxation number at T scaled from 298 K (Parker): Z(T) = Z(298) parkerScaling.
+double parkerScaling(const Molecule& m, double T);
 double rotationalRelaxation(const Molecule& m, double T);
 // Pure-species conductivity [W/(m K)] with translational, rotational and vibrational
 // parts; cvR is the molar heat capacity cv/R, W the molar mass, dpSelf = D_kk P.

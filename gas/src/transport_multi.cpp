@@ -26,7 +26,8 @@ MultiTransport::MultiTransport(IdealGasMix* gas)
     : MixTransport(gas), astar_(nsp_ * nsp_), bstar_(nsp_ * nsp_), cstar_(nsp_ * nsp_), cvRot_(nsp_),
       cvInt_(nsp_), relax_(nsp_), cp_(nsp_), Xl_(nsp_), L_(2 * nsp_, 2 * nsp_), L0_(nsp_, nsp_),
       Pinv_(nsp_, nsp_), rhs_(2 * nsp_), sol_(2 * nsp_), lu_(2 * nsp_), lu0_(nsp_), dmulti_(nsp_ * nsp_),
-      dthermal_(nsp_), work_(nsp_), intCoupling_(nsp_), intDiag_(nsp_) {
+      dthermal_(nsp_), work_(nsp_), selfDP_(nsp_), intCouplingScaled_(nsp_, nsp_), intCoupling_(nsp_, nsp_),
+      intDiag_(nsp_), hasInternal_(nsp_) {
     fitPairs(starFit([](const collision::Integrals& c) { return c.astar; }), astarFit_);
     fitPairs(starFit([](const collision::Integrals& c) { return c.bstar; }), bstarFit_);
     fitPairs(starFit([](const collision::Integrals& c) { return c.cstar; }), cstarFit_);
@@ -42,9 +43,13 @@ void MultiTransport::refreshTemperature() {
     gas_->getCp_R(T_, cp_.data());
     for (std::size_t k = 0; k < nsp_; ++k) {
         cvInt_[k] = std::max(cp_[k] - 2.5, 0.0);
-        // c_rot/Z_rot: the rotational relaxation rate; none without rotation or relaxation data.
-        const double z = kinetic::rotationalRelaxation(mol_[k], T_);
-        relax_[k] = cvRot_[k] > 0.0 && z > 0.0 ? cvRot_[k] / z : 0.0;
+        hasInternal_[k] = cvInt_[k] > NoInternal;
+        // c_rot/Z_rot, the rotational relaxation rate; a collision number below one (or
+        // none given) counts as one: rotation relaxes in every collision at most.
+        relax_[k] = cvRot_[k] / (std::max(1.0, mol_[k].zrot298) * kinetic::parkerScaling(mol_[k], T_));
+        // Self-diffusion from the viscosity, rho D_kk = 1.2 A*_kk eta_k, so that the
+        // relaxation terms of a species with itself equal those written with eta_k.
+        selfDP_[k] = 1.2 * GasConstant * T_ * visc_[k] * astar_[k * nsp_ + k] / W_[k];
     }
 }
 
@@ -65,19 +70,31 @@ void MultiTransport::update() {
     assembleL();
 
     const std::size_t K = nsp_;
-    // Thermal conductivity and thermal diffusion: L a = (0, 1, 1) with the 10 and 01 rows
-    // divided by X_i. The 01 block is diagonal and coupled only to the 10 block, so it is
-    // eliminated beforehand (see assembleL) and only the 00 and 10 unknowns are solved for.
+    // Thermal conductivity and thermal diffusion: L a = (0, X, X). The 01 block is
+    // diagonal and coupled only to the 10 block, so it is eliminated beforehand (see
+    // assembleL) and only the 00 and 10 unknowns are solved for.
     rhs_.head(K).setZero();
-    for (std::size_t i = 0; i < K; ++i)
-        rhs_(K + i) = 1.0 - intCoupling_[i] / intDiag_[i];
+    for (std::size_t i = 0; i < K; ++i) {
+        double r = 1.0;
+        for (std::size_t j = 0; j < K; ++j)
+            r -= intCouplingScaled_(i, j);
+        rhs_(K + i) = r;
+    }
     lu_.compute(L_);
     sol_.noalias() = lu_.solve(rhs_);
     lambda_ = 0.0;
-    for (std::size_t i = 0; i < K; ++i) {
-        const double a10 = sol_(K + i), a01 = (intCoupling_[i] > 0.0 ? 1.0 - intCoupling_[i] * a10 : 0.0) / intDiag_[i];
-        lambda_ -= 4.0 * Xl_[i] * (a10 + a01);
-        dthermal_[i] = 8.0 * W_[i] * Xl_[i] * sol_(i) / (5.0 * GasConstant);
+    for (std::size_t j = 0; j < K; ++j) {
+        // a01_j = (X_j - sum_i L(10 i, 01 j) a10_i) / L(01 j, 01 j), numerator and
+        // denominator divided by X_j.
+        double a01 = 0.0;
+        if (hasInternal_[j]) {
+            a01 = 1.0;
+            for (std::size_t i = 0; i < K; ++i)
+                a01 -= intCoupling_(i, j) * sol_(K + i);
+            a01 /= intDiag_[j];
+        }
+        lambda_ -= 4.0 * Xl_[j] * (sol_(K + j) + a01);
+        dthermal_[j] = 8.0 * W_[j] * Xl_[j] * sol_(j) / (5.0 * GasConstant);
     }
     // Multicomponent diffusion coefficients from the inverse of the 00 block with its
     // columns divided by X_j: D_ij = (16 T/(25 P)) (Wmean/W_j) (Q_ij - Q_ii).
@@ -90,22 +107,25 @@ void MultiTransport::update() {
     solved_ = true;
 }
 
+double MultiTransport::diffusion(std::size_t i, std::size_t j) const {
+    return (i == j ? selfDP_[i] : binaryDP(i, j)) / Pl_;
+}
+
 void MultiTransport::assembleL() {
     const std::size_t K = nsp_;
     const double T = Tl_, P = Pl_;
     const double c1 = 16.0 * T / (25.0 * P), c2 = 8.0 * T / (5.0 * P);
     const double* X = Xl_.data();
-    auto D = [&](std::size_t i, std::size_t j) { return binaryDP(i, j) / P; };
     auto idx = [K](std::size_t i, std::size_t j) { return i * K + j; };
     L_.setZero();
     for (std::size_t i = 0; i < K; ++i) {
         double S = 0.0;
         for (std::size_t k = 0; k < K; ++k)
             if (k != i)
-                S += X[k] / D(i, k);
+                S += X[k] / diffusion(i, k);
         // 00,00 with columns divided by X_j (zero diagonal), and the full 00,00 block.
         for (std::size_t j = 0; j < K; ++j) {
-            double l = j == i ? 0.0 : c1 * (W_[j] / W_[i] * S + X[i] / D(i, j));
+            double l = j == i ? 0.0 : c1 * (W_[j] / W_[i] * S + X[i] / diffusion(i, j));
             L0_(i, j) = l;
             L_(i, j) = l * X[j];
         }
@@ -115,7 +135,7 @@ void MultiTransport::assembleL() {
             if (k != i) {
                 // The off-diagonal element carries the mass of the row species k, so that each
                 // column sums to zero and so do the thermal diffusion coefficients.
-                double f = c2 * X[k] * W_[k] * (1.2 * cstar_[idx(i, k)] - 1.0) / ((W_[i] + W_[k]) * D(i, k));
+                double f = c2 * X[k] * W_[k] * (1.2 * cstar_[idx(i, k)] - 1.0) / ((W_[i] + W_[k]) * diffusion(i, k));
                 diag += f;
                 double off = -X[i] * f;
                 L_(k, K + i) = off;           // 00,10 (k, i)
@@ -126,13 +146,13 @@ void MultiTransport::assembleL() {
     }
     for (std::size_t i = 0; i < K; ++i) {
         // 10,10, divided by X_i.
-        double diag = 0.0, sumXD = 0.0;
+        double diag = 0.0;
         const double zi = relax_[i];
         for (std::size_t k = 0; k < K; ++k) {
             const double a = astar_[idx(i, k)], b = bstar_[idx(i, k)];
             const double rk = 1.0 + 5.0 / (3.0 * Pi) * (zi + relax_[k]);
             const double wsum = W_[i] + W_[k];
-            const double base = c1 * X[k] / (wsum * wsum * D(i, k));
+            const double base = c1 * X[k] / (wsum * wsum * diffusion(i, k));
             if (k == i) {
                 diag += base * (-8.0 * W_[i] * W_[i] * a * rk);
             } else {
@@ -140,23 +160,48 @@ void MultiTransport::assembleL() {
                                 - 4.0 * W_[i] * W_[k] * a * rk);
                 L_(K + i, K + k) = base * W_[i] * W_[k] * (13.75 - 3.0 * b - 4.0 * a * rk);
             }
-            sumXD += X[k] / D(i, k);
         }
-        // Internal-energy block, divided by X_i: Eucken-type diffusion of internal energy
-        // (diagonal) and its coupling to the translational energy through rotational
-        // relaxation (10,01 = 01,10). The relaxation rate is that of the pure species
-        // (self-collisions, A*_ii/(2 D_ii)), whatever the mixture. Species without internal
-        // energy have the trivial equation a01 = 0.
-        intCoupling_[i] = 0.0;
-        intDiag_[i] = 1.0;
-        if (cvInt_[i] > NoInternal) {
-            const double rho = 64.0 * T / (15.0 * Pi * P) * zi * astar_[idx(i, i)] / D(i, i);
-            const double kappa = 1.5 / cvInt_[i];
-            intCoupling_[i] = kappa * rho;
-            intDiag_[i] = -4.0 * T / (P * cvInt_[i]) * sumXD - kappa * kappa * rho;
+        L_(K + i, K + i) = diag;
+    }
+    assembleInternal();
+    // Eliminating a01 from the 10 rows: the Schur complement 10,10 - 10,01 (01,01)^-1 01,10.
+    L_.bottomRightCorner(K, K).noalias() -= intCouplingScaled_ * intCoupling_.transpose();
+}
+
+// Internal-energy terms (Kee, Coltrin and Glarborg, Chemically Reacting Flow, ch. 12):
+// diffusion of internal energy and its exchange with translational energy by rotational
+// relaxation in collisions with every partner. With q_ij = A*_ij/((W_i + W_j) D_ij),
+// s_j = sum_k X_k q_jk and h_j = 32 T W_j (c_rot/Z_rot)_j/(5 pi P c_int,j):
+//   L(10 i, 01 j) = h_j X_j (X_i q_ij + delta_ij s_j),
+//   L(01 j, 01 j) = -(4 T X_j/(c_int,j P)) sum_k X_k [1 + 12 W_j (c_rot/Z_rot)_j A*_jk/(5 pi c_int,j W_k)]/D_jk.
+// Stored without dividing one mole fraction by another: intCoupling_(i, j) = L(10 i, 01 j)/X_j,
+// intDiag_[j] = L(01 j, 01 j)/X_j and intCouplingScaled_(i, j) = L(10 i, 01 j)/(X_i intDiag_[j]).
+// Species without internal energy have the trivial equation a01 = 0.
+void MultiTransport::assembleInternal() {
+    const std::size_t K = nsp_;
+    const double T = Tl_, P = Pl_;
+    const double* X = Xl_.data();
+    auto q = [&](std::size_t i, std::size_t j) { return astar_[i * K + j] / ((W_[i] + W_[j]) * diffusion(i, j)); };
+    for (std::size_t j = 0; j < K; ++j) {
+        intDiag_[j] = 1.0;
+        intCoupling_.col(j).setZero();
+        intCouplingScaled_.col(j).setZero();
+        if (!hasInternal_[j])
+            continue;
+        const double zj = relax_[j], cj = cvInt_[j];
+        const double h = 32.0 * T * W_[j] * zj / (5.0 * Pi * P * cj);
+        const double f = 12.0 * W_[j] * zj / (5.0 * Pi * cj);
+        double s = 0.0, internalDiffusion = 0.0;
+        for (std::size_t k = 0; k < K; ++k) {
+            s += X[k] * q(j, k);
+            internalDiffusion += X[k] * (1.0 + f * astar_[j * K + k] / W_[k]) / diffusion(j, k);
         }
-        // Eliminating a01 = (1 - coupling a10)/diag from the 10 row.
-        L_(K + i, K + i) = diag - intCoupling_[i] * intCoupling_[i] / intDiag_[i];
+        intDiag_[j] = -4.0 * T / (cj * P) * internalDiffusion;
+        for (std::size_t i = 0; i < K; ++i) {
+            const double qij = q(i, j);
+            intCoupling_(i, j) = h * (X[i] * qij + (i == j ? s : 0.0));
+            intCouplingScaled_(i, j) = h * (X[j] * qij + (i == j ? s : 0.0)) / intDiag_[j];
+        }
     }
 }
 

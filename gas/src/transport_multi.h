@@ -22,6 +22,9 @@ private:
     void update();
     void refreshTemperature();
     void assembleL();
+    void assembleInternal();
+    // Binary diffusion coefficient at Pl_, self-diffusion from the viscosity.
+    double diffusion(std::size_t i, std::size_t j) const;
 
     std::vector<double> astarFit_, bstarFit_, cstarFit_;
     std::vector<double> astar_, bstar_, cstar_; // at Tl_, full square
@@ -33,8 +36,11 @@ private:
     Eigen::VectorXd rhs_, sol_;
     Eigen::PartialPivLU<Eigen::MatrixXd> lu_, lu0_;
     std::vector<double> dmulti_, dthermal_, work_;
-    // Internal-energy block of the last solve (diagonal), divided by X_i.
-    std::vector<double> intCoupling_, intDiag_;
+    std::vector<double> selfDP_; // D_kk P from the viscosity, at Tl_
+    // Internal-energy terms of the last solve (see assembleInternal).
+    Eigen::MatrixXd intCouplingScaled_, intCoupling_;
+    std::vector<double> intDiag_;
+    std::vector<char> hasInternal_;
     double lambda_ = 0.0;
 };
 

@@ -298,16 +298,14 @@ TEST(ReferenceLibrary, TransportCases) {
                     EXPECT_NEAR(dm[K * j + i], ref, 0.01 * std::fabs(ref)) << gas.speciesName(i) << "-" << gas.speciesName(j);
                 }
         }
-        // The thermal diffusion coefficients (and with them the Soret part of the fluxes) hang
-        // on 1.2 C* - 1, a small difference: they are compared to 6 % of the largest.
-        const bool soret = e["thermal_diff_coeffs"].IsDefined();
-        if (soret) {
+        // Thermal diffusion coefficients (and the fluxes) to 2 % of the largest.
+        if (e["thermal_diff_coeffs"]) {
             tr->getThermalDiffCoeffs(v.data());
             double dmax = 0.0;
             for (std::size_t k = 0; k < K; ++k)
                 dmax = std::max(dmax, std::fabs(e["thermal_diff_coeffs"][k].as<double>()));
             for (std::size_t k = 0; k < K; ++k)
-                EXPECT_NEAR(v[k], e["thermal_diff_coeffs"][k].as<double>(), 0.06 * dmax) << gas.speciesName(k);
+                EXPECT_NEAR(v[k], e["thermal_diff_coeffs"][k].as<double>(), 0.02 * dmax) << gas.speciesName(k);
         }
         for (auto g = c["gradX"].begin(); g != c["gradX"].end(); ++g)
             gradX[gas.speciesIndex(g->first.as<std::string>())] = g->second.as<double>();
@@ -317,7 +315,7 @@ TEST(ReferenceLibrary, TransportCases) {
         for (std::size_t k = 0; k < K; ++k)
             fmax = std::max(fmax, std::fabs(e["species_fluxes"][k].as<double>()));
         for (std::size_t k = 0; k < K; ++k)
-            EXPECT_NEAR(f[k], e["species_fluxes"][k].as<double>(), (soret ? 0.06 : 0.02) * fmax + 1e-300) << gas.speciesName(k);
+            EXPECT_NEAR(f[k], e["species_fluxes"][k].as<double>(), 0.02 * fmax + 1e-300) << gas.speciesName(k);
     }
 }
 
