@@ -1,6 +1,6 @@
 #pragma once
-// Reduced collision integrals of the Lennard-Jones (12-6) potential, with the correction
-// for polar pairs (Stockmayer 12-6-3 potential) as a function of the reduced dipole moment.
+// Reduced collision integrals of the Lennard-Jones (12-6) potential and, for polar pairs,
+// of the Stockmayer (12-6-3) potential as functions of the reduced dipole moment.
 namespace gas {
 namespace collision {
 

@@ -29,7 +29,17 @@ TEST(CollisionIntegrals, MatchLennardJonesTable) {
     const auto c = gas::collision::integrals(1.0, 0.0);
     EXPECT_NEAR(c.astar, 1.103, 0.01);
     EXPECT_NEAR(c.cstar, 0.836, 0.01);
-    // A dipole raises the integrals, most at low temperature.
+    // Between the tabulated temperatures: the correlation of Neufeld, Janzen and Aziz.
+    for (double t : {0.45, 2.7, 13.0}) {
+        const double nja = 1.16145 * std::pow(t, -0.14874) + 0.52487 * std::exp(-0.77320 * t)
+                           + 2.16178 * std::exp(-2.43787 * t);
+        EXPECT_NEAR(gas::collision::omega22(t, 0.0), nja, 0.002 * nja) << "T* = " << t;
+    }
+    // Polar pairs: Monchick and Mason's values at tabulated dipole moments (the delta* fit
+    // of a row stays within the rounding of the print); a dipole raises the integrals.
+    EXPECT_NEAR(gas::collision::omega22(1.0, 1.0), 1.838, 0.005 * 1.838);
+    EXPECT_NEAR(gas::collision::omega22(5.0, 2.5), 1.121, 0.005 * 1.121);
+    EXPECT_NEAR(gas::collision::integrals(2.0, 1.5).cstar, 0.8338, 0.005 * 0.8338);
     EXPECT_GT(gas::collision::omega22(0.5, 1.0), 1.1 * gas::collision::omega22(0.5, 0.0));
 }
 
