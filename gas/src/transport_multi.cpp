@@ -12,8 +12,9 @@ constexpr double Pi = 3.14159265358979323846;
 // Mole fractions are floored so that absent species keep a regular system; the floor
 // changes no property measurably.
 constexpr double Tiny = 1e-20;
-// Internal heat capacities below this (in units of R) count as none (atoms).
-constexpr double NoInternal = 1e-6;
+// Internal heat capacities below this (in units of R) count as none: atoms, unless
+// electronic excitation gives them some.
+constexpr double NoInternal = 1e-3;
 
 template <class Get>
 auto starFit(Get get) {
