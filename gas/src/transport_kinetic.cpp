@@ -109,17 +109,17 @@ double conductivity(const Molecule& m, double W, double T, double cvR, double et
     return eta / W * GasConstant * (fTrans * cvTrans + fRot * cvRot + fVib * cvVib);
 }
 
-void fitLogT(const double* T, const double* y, std::size_t n, double* coeffs) {
-    Eigen::MatrixXd A(n, FitTerms);
+void fitLogT(const double* T, const double* y, std::size_t n, double* coeffs, int degree, double lnT0) {
+    Eigen::MatrixXd A(n, degree + 1);
     Eigen::VectorXd b(n);
     for (std::size_t i = 0; i < n; ++i) {
-        double lnT = std::log(T[i]), w = 1.0 / y[i], p = 1.0;
-        for (int j = 0; j < FitTerms; ++j, p *= lnT)
+        double z = std::log(T[i]) - lnT0, w = 1.0 / y[i], p = 1.0;
+        for (int j = 0; j <= degree; ++j, p *= z)
             A(i, j) = w * p;
         b(i) = 1.0;
     }
     Eigen::VectorXd c = A.colPivHouseholderQr().solve(b);
-    for (int j = 0; j < FitTerms; ++j)
+    for (int j = 0; j <= degree; ++j)
         coeffs[j] = c(j);
 }
 

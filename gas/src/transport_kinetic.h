@@ -46,11 +46,17 @@ double rotationalRelaxation(const Molecule& m, double T);
 // parts; cvR is the molar heat capacity cv/R, W the molar mass, dpSelf = D_kk P.
 double conductivity(const Molecule& m, double W, double T, double cvR, double eta, double dpSelf);
 
-// Least-squares fit, relative to the values, of y(T) by a degree-4 polynomial in ln T.
-void fitLogT(const double* T, const double* y, std::size_t n, double* coeffs);
-inline double evalLogT(const double* c, double lnT) {
-    return c[0] + lnT * (c[1] + lnT * (c[2] + lnT * (c[3] + lnT * c[4])));
+// Least-squares fit, relative to the values, of y(T) by a polynomial in ln T - lnT0
+// (degree + 1 coefficients, lowest power first).
+void fitLogT(const double* T, const double* y, std::size_t n, double* coeffs, int degree = FitDegree,
+             double lnT0 = 0.0);
+inline double evalPolynomial(const double* c, int degree, double z) {
+    double v = c[degree];
+    for (int k = degree - 1; k >= 0; --k)
+        v = v * z + c[k];
+    return v;
 }
+inline double evalLogT(const double* c, double lnT) { return evalPolynomial(c, FitDegree, lnT); }
 
 } // namespace kinetic
 } // namespace gas

@@ -59,11 +59,11 @@ void MixTransport::fitProperties() {
     }
 }
 
-void MixTransport::evaluatePairs(const std::vector<double>& fits, double lnT, double* out) const {
+void MixTransport::evaluatePairs(const std::vector<double>& fits, double z, double* out, int degree) const {
     const double* c = fits.data();
     for (std::size_t i = 0; i < nsp_; ++i)
-        for (std::size_t j = i; j < nsp_; ++j, c += kinetic::FitTerms)
-            out[i * nsp_ + j] = out[j * nsp_ + i] = kinetic::evalLogT(c, lnT);
+        for (std::size_t j = i; j < nsp_; ++j, c += degree + 1)
+            out[i * nsp_ + j] = out[j * nsp_ + i] = kinetic::evalPolynomial(c, degree, z);
 }
 
 void MixTransport::evaluateFits(double T) {

@@ -32,12 +32,12 @@ protected:
     void fickFluxes(const double* d, std::size_t ndim, std::size_t ldx, const double* gradX,
                     std::size_t ldf, double* fluxes) const;
     double binaryDP(std::size_t i, std::size_t j) const { return dp_[i * nsp_ + j]; }
-    // Fits f(pair, T) for every pair i <= j, FitTerms coefficients per pair, over the
-    // temperatures of the species fits.
+    // Fits f(pair, T) for every pair i <= j by a polynomial in ln T - lnT0 over the
+    // temperatures of the species fits, degree + 1 coefficients per pair.
     template <class F>
-    void fitPairs(F f, std::vector<double>& fits) const;
-    // Evaluates pair fits at ln T into the full square out (symmetric).
-    void evaluatePairs(const std::vector<double>& fits, double lnT, double* out) const;
+    void fitPairs(F f, std::vector<double>& fits, int degree = kinetic::FitDegree, double lnT0 = 0.0) const;
+    // Evaluates pair fits at z = ln T - lnT0 into the full square out (symmetric).
+    void evaluatePairs(const std::vector<double>& fits, double z, double* out, int degree = kinetic::FitDegree) const;
     std::vector<double> fitTemperatures() const;
 
     IdealGasMix* gas_;
@@ -68,17 +68,17 @@ public:
 };
 
 template <class F>
-void MixTransport::fitPairs(F f, std::vector<double>& fits) const {
+void MixTransport::fitPairs(F f, std::vector<double>& fits, int degree, double lnT0) const {
     const std::vector<double> T = fitTemperatures();
     std::vector<double> y(T.size());
-    fits.resize(nsp_ * (nsp_ + 1) / 2 * kinetic::FitTerms);
+    fits.resize(nsp_ * (nsp_ + 1) / 2 * (degree + 1));
     double* c = fits.data();
     for (std::size_t i = 0; i < nsp_; ++i)
-        for (std::size_t j = i; j < nsp_; ++j, c += kinetic::FitTerms) {
+        for (std::size_t j = i; j < nsp_; ++j, c += degree + 1) {
             const kinetic::Pair p = kinetic::pair(mol_[i], mol_[j]);
             for (std::size_t n = 0; n < T.size(); ++n)
                 y[n] = f(p, T[n]);
-            kinetic::fitLogT(T.data(), y.data(), T.size(), c);
+            kinetic::fitLogT(T.data(), y.data(), T.size(), c, degree, lnT0);
         }
 }
 

@@ -15,6 +15,10 @@ constexpr double Tiny = 1e-20;
 // Internal heat capacities below this (in units of R) count as none: atoms, unless
 // electronic excitation gives them some.
 constexpr double NoInternal = 1e-3;
+// The L-matrix amplifies the error of C* twelvefold in 1.2 C* - 1, so the collision
+// integral ratios get fits of higher degree than the properties (in ln T about the middle
+// of the range, for conditioning).
+constexpr int StarDegree = 6;
 
 template <class Get>
 auto starFit(Get get) {
@@ -27,20 +31,28 @@ MultiTransport::MultiTransport(IdealGasMix* gas)
     : MixTransport(gas), astar_(nsp_ * nsp_), bstar_(nsp_ * nsp_), cstar_(nsp_ * nsp_), cvRot_(nsp_),
       cvInt_(nsp_), relax_(nsp_), cp_(nsp_), Xl_(nsp_), L_(2 * nsp_, 2 * nsp_), L0_(nsp_, nsp_),
       Pinv_(nsp_, nsp_), rhs_(2 * nsp_), sol_(2 * nsp_), lu_(2 * nsp_), lu0_(nsp_), dmulti_(nsp_ * nsp_),
-      dthermal_(nsp_), work_(nsp_), selfDP_(nsp_), intCouplingScaled_(nsp_, nsp_), intCoupling_(nsp_, nsp_),
-      intDiag_(nsp_), hasInternal_(nsp_) {
-    fitPairs(starFit([](const collision::Integrals& c) { return c.astar; }), astarFit_);
-    fitPairs(starFit([](const collision::Integrals& c) { return c.bstar; }), bstarFit_);
-    fitPairs(starFit([](const collision::Integrals& c) { return c.cstar; }), cstarFit_);
+      dthermal_(nsp_), grad_(nsp_), qgrad_(nsp_), selfDP_(nsp_), intCouplingScaled_(nsp_, nsp_), intCoupling_(nsp_, nsp_),
+      intDiag_(nsp_), hasInternal_(nsp_), invW_(nsp_), invWsum_(nsp_ * nsp_), invDP_(nsp_ * nsp_),
+      invD_(nsp_ * nsp_), thermalFactor_(nsp_ * nsp_), relaxFactor_(nsp_ * nsp_) {
+    const std::vector<double> T = fitTemperatures();
+    lnTmid_ = 0.5 * (std::log(T.front()) + std::log(T.back()));
+    fitPairs(starFit([](const collision::Integrals& c) { return c.astar; }), astarFit_, StarDegree, lnTmid_);
+    fitPairs(starFit([](const collision::Integrals& c) { return c.bstar; }), bstarFit_, StarDegree, lnTmid_);
+    fitPairs(starFit([](const collision::Integrals& c) { return c.cstar; }), cstarFit_, StarDegree, lnTmid_);
     for (std::size_t k = 0; k < nsp_; ++k)
         cvRot_[k] = mol_[k].cvRot;
+    for (std::size_t i = 0; i < nsp_; ++i) {
+        invW_[i] = 1.0 / W_[i];
+        for (std::size_t j = 0; j < nsp_; ++j)
+            invWsum_[i * nsp_ + j] = 1.0 / (W_[i] + W_[j]);
+    }
 }
 
 void MultiTransport::refreshTemperature() {
-    const double lnT = std::log(T_);
-    evaluatePairs(astarFit_, lnT, astar_.data());
-    evaluatePairs(bstarFit_, lnT, bstar_.data());
-    evaluatePairs(cstarFit_, lnT, cstar_.data());
+    const double z = std::log(T_) - lnTmid_;
+    evaluatePairs(astarFit_, z, astar_.data(), StarDegree);
+    evaluatePairs(bstarFit_, z, bstar_.data(), StarDegree);
+    evaluatePairs(cstarFit_, z, cstar_.data(), StarDegree);
     gas_->getCp_R(T_, cp_.data());
     for (std::size_t k = 0; k < nsp_; ++k) {
         cvInt_[k] = std::max(cp_[k] - 2.5, 0.0);
@@ -52,6 +64,15 @@ void MultiTransport::refreshTemperature() {
         // relaxation terms of a species with itself equal those written with eta_k.
         selfDP_[k] = 1.2 * GasConstant * T_ * visc_[k] * astar_[k * nsp_ + k] / W_[k];
     }
+    // Pair factors of the L-matrix that depend on temperature only (D_ij P, the mass
+    // ratios and the collision integral ratios).
+    for (std::size_t i = 0; i < nsp_; ++i)
+        for (std::size_t j = 0; j < nsp_; ++j) {
+            const std::size_t n = i * nsp_ + j;
+            invDP_[n] = 1.0 / (i == j ? selfDP_[i] : binaryDP(i, j));
+            thermalFactor_[n] = W_[j] * (1.2 * cstar_[n] - 1.0) * invWsum_[n] * invDP_[n];
+            relaxFactor_[n] = astar_[n] * invWsum_[n] * invDP_[n];
+        }
 }
 
 void MultiTransport::update() {
@@ -97,19 +118,24 @@ void MultiTransport::update() {
         lambda_ -= 4.0 * Xl_[j] * (sol_(K + j) + a01);
         dthermal_[j] = 8.0 * W_[j] * Xl_[j] * sol_(j) / (5.0 * GasConstant);
     }
-    // Multicomponent diffusion coefficients from the inverse of the 00 block with its
-    // columns divided by X_j: D_ij = (16 T/(25 P)) (Wmean/W_j) (Q_ij - Q_ii).
+    // Diffusion: the 00 block with its columns divided by X_j, Q = L0^-1, gives
+    // D_ij = (16 T/(25 P)) (Wmean/W_j) (Q_ij - Q_ii); the matrix itself only on request.
     lu0_.compute(L0_);
-    Pinv_.noalias() = lu0_.solve(Eigen::MatrixXd::Identity(K, K));
-    const double c1 = 16.0 * T / (25.0 * P_);
-    for (std::size_t i = 0; i < K; ++i)
-        for (std::size_t j = 0; j < K; ++j)
-            dmulti_[j * K + i] = c1 * Wmean_ / W_[j] * (Pinv_(i, j) - Pinv_(i, i));
+    multiReady_ = false;
     solved_ = true;
 }
 
-double MultiTransport::diffusion(std::size_t i, std::size_t j) const {
-    return (i == j ? selfDP_[i] : binaryDP(i, j)) / Pl_;
+void MultiTransport::updateMultiDiffCoeffs() {
+    update();
+    if (multiReady_)
+        return;
+    const std::size_t K = nsp_;
+    Pinv_.noalias() = lu0_.solve(Eigen::MatrixXd::Identity(K, K));
+    const double c1 = 16.0 * Tl_ / (25.0 * Pl_);
+    for (std::size_t i = 0; i < K; ++i)
+        for (std::size_t j = 0; j < K; ++j)
+            dmulti_[j * K + i] = c1 * Wmean_ / W_[j] * (Pinv_(i, j) - Pinv_(i, i));
+    multiReady_ = true;
 }
 
 void MultiTransport::assembleL() {
@@ -117,16 +143,18 @@ void MultiTransport::assembleL() {
     const double T = Tl_, P = Pl_;
     const double c1 = 16.0 * T / (25.0 * P), c2 = 8.0 * T / (5.0 * P);
     const double* X = Xl_.data();
-    auto idx = [K](std::size_t i, std::size_t j) { return i * K + j; };
+    for (std::size_t n = 0; n < K * K; ++n)
+        invD_[n] = P * invDP_[n];
     L_.setZero();
     for (std::size_t i = 0; i < K; ++i) {
+        const double* invD = &invD_[i * K];
         double S = 0.0;
         for (std::size_t k = 0; k < K; ++k)
             if (k != i)
-                S += X[k] / diffusion(i, k);
+                S += X[k] * invD[k];
         // 00,00 with columns divided by X_j (zero diagonal), and the full 00,00 block.
         for (std::size_t j = 0; j < K; ++j) {
-            double l = j == i ? 0.0 : c1 * (W_[j] / W_[i] * S + X[i] / diffusion(i, j));
+            double l = j == i ? 0.0 : c1 * (W_[j] * invW_[i] * S + X[i] * invD[j]);
             L0_(i, j) = l;
             L_(i, j) = l * X[j];
         }
@@ -136,7 +164,7 @@ void MultiTransport::assembleL() {
             if (k != i) {
                 // The off-diagonal element carries the mass of the row species k, so that each
                 // column sums to zero and so do the thermal diffusion coefficients.
-                double f = c2 * X[k] * W_[k] * (1.2 * cstar_[idx(i, k)] - 1.0) / ((W_[i] + W_[k]) * diffusion(i, k));
+                double f = c2 * X[k] * thermalFactor_[i * K + k] * P;
                 diag += f;
                 double off = -X[i] * f;
                 L_(k, K + i) = off;           // 00,10 (k, i)
@@ -150,10 +178,10 @@ void MultiTransport::assembleL() {
         double diag = 0.0;
         const double zi = relax_[i];
         for (std::size_t k = 0; k < K; ++k) {
-            const double a = astar_[idx(i, k)], b = bstar_[idx(i, k)];
+            const std::size_t n = i * K + k;
+            const double a = astar_[n], b = bstar_[n];
             const double rk = 1.0 + 5.0 / (3.0 * Pi) * (zi + relax_[k]);
-            const double wsum = W_[i] + W_[k];
-            const double base = c1 * X[k] / (wsum * wsum * diffusion(i, k));
+            const double base = c1 * X[k] * invWsum_[n] * invWsum_[n] * invD_[n];
             if (k == i) {
                 diag += base * (-8.0 * W_[i] * W_[i] * a * rk);
             } else {
@@ -182,7 +210,6 @@ void MultiTransport::assembleInternal() {
     const std::size_t K = nsp_;
     const double T = Tl_, P = Pl_;
     const double* X = Xl_.data();
-    auto q = [&](std::size_t i, std::size_t j) { return astar_[i * K + j] / ((W_[i] + W_[j]) * diffusion(i, j)); };
     for (std::size_t j = 0; j < K; ++j) {
         intDiag_[j] = 1.0;
         intCoupling_.col(j).setZero();
@@ -192,16 +219,20 @@ void MultiTransport::assembleInternal() {
         const double zj = relax_[j], cj = cvInt_[j];
         const double h = 32.0 * T * W_[j] * zj / (5.0 * Pi * P * cj);
         const double f = 12.0 * W_[j] * zj / (5.0 * Pi * cj);
+        const double* q = &relaxFactor_[j * K]; // q_jk / P
+        const double* invD = &invD_[j * K];
         double s = 0.0, internalDiffusion = 0.0;
         for (std::size_t k = 0; k < K; ++k) {
-            s += X[k] * q(j, k);
-            internalDiffusion += X[k] * (1.0 + f * astar_[j * K + k] / W_[k]) / diffusion(j, k);
+            s += X[k] * q[k];
+            internalDiffusion += X[k] * invD[k] * (1.0 + f * astar_[j * K + k] * invW_[k]);
         }
+        s *= P;
         intDiag_[j] = -4.0 * T / (cj * P) * internalDiffusion;
+        const double hs = h * s, scale = h / intDiag_[j];
         for (std::size_t i = 0; i < K; ++i) {
-            const double qij = q(i, j);
-            intCoupling_(i, j) = h * (X[i] * qij + (i == j ? s : 0.0));
-            intCouplingScaled_(i, j) = h * (X[j] * qij + (i == j ? s : 0.0)) / intDiag_[j];
+            const double qij = q[i] * P;
+            intCoupling_(i, j) = h * X[i] * qij + (i == j ? hs : 0.0);
+            intCouplingScaled_(i, j) = scale * (X[j] * qij + (i == j ? s : 0.0));
         }
     }
 }
@@ -212,7 +243,7 @@ double MultiTransport::thermalConductivity() {
 }
 
 void MultiTransport::getMultiDiffCoeffs(std::size_t ld, double* d) {
-    update();
+    updateMultiDiffCoeffs();
     for (std::size_t j = 0; j < nsp_; ++j)
         for (std::size_t i = 0; i < nsp_; ++i)
             d[ld * j + i] = dmulti_[j * nsp_ + i];
@@ -242,13 +273,14 @@ void MultiTransport::getSpeciesFluxes(std::size_t ndim, const double* gradT, std
         }
         others -= g[jmax];
         for (std::size_t j = 0; j < nsp_; ++j)
-            work_[j] = W_[j] * (j == jmax ? -others : g[j]);
+            grad_(j) = j == jmax ? -others : g[j];
+        // j_k = rho (W_k/Wmean^2) sum_j D_kj W_j grad_j = rho W_k c1 (Q grad)_k/Wmean, as
+        // the gradients sum to zero (see updateMultiDiffCoeffs for D and Q).
+        qgrad_.noalias() = lu0_.solve(grad_);
+        const double c = rho * 16.0 * T / (25.0 * Pl_ * Wmean_);
         double sum = 0.0;
         for (std::size_t k = 0; k < nsp_; ++k) {
-            double s = 0.0;
-            for (std::size_t j = 0; j < nsp_; ++j)
-                s += dmulti_[j * nsp_ + k] * work_[j];
-            f[k] = rho * W_[k] / (Wmean_ * Wmean_) * s - dthermal_[k] * gradT[n] / T;
+            f[k] = c * W_[k] * qgrad_(k) - dthermal_[k] * gradT[n] / T;
             sum += f[k];
         }
         for (std::size_t k = 0; k < nsp_; ++k)

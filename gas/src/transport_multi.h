@@ -23,10 +23,9 @@ private:
     void refreshTemperature();
     void assembleL();
     void assembleInternal();
-    // Binary diffusion coefficient at Pl_, self-diffusion from the viscosity.
-    double diffusion(std::size_t i, std::size_t j) const;
 
-    std::vector<double> astarFit_, bstarFit_, cstarFit_;
+    std::vector<double> astarFit_, bstarFit_, cstarFit_; // in ln T - lnTmid_
+    double lnTmid_ = 0.0;
     std::vector<double> astar_, bstar_, cstar_; // at Tl_, full square
     std::vector<double> cvRot_, cvInt_, relax_, cp_;
     std::vector<double> Xl_; // mole fractions of the last solve, floored
@@ -35,12 +34,21 @@ private:
     Eigen::MatrixXd L_, L0_, Pinv_;
     Eigen::VectorXd rhs_, sol_;
     Eigen::PartialPivLU<Eigen::MatrixXd> lu_, lu0_;
-    std::vector<double> dmulti_, dthermal_, work_;
+    // Multicomponent diffusion coefficients, computed on request after a solve.
+    void updateMultiDiffCoeffs();
+    bool multiReady_ = false;
+    std::vector<double> dmulti_, dthermal_;
+    Eigen::VectorXd grad_, qgrad_;
     std::vector<double> selfDP_; // D_kk P from the viscosity, at Tl_
     // Internal-energy terms of the last solve (see assembleInternal).
     Eigen::MatrixXd intCouplingScaled_, intCoupling_;
     std::vector<double> intDiag_;
     std::vector<char> hasInternal_;
+    std::vector<double> invW_; // 1/W_k
+    // Pair factors (full squares): 1/(W_i + W_j); at Tl_ 1/(D_ij P) (self-diffusion from
+    // the viscosity), W_j (1.2 C*_ij - 1)/((W_i + W_j) D_ij P), A*_ij/((W_i + W_j) D_ij P);
+    // and 1/D_ij at Pl_.
+    std::vector<double> invWsum_, invDP_, invD_, thermalFactor_, relaxFactor_;
     double lambda_ = 0.0;
 };
 
