@@ -13,7 +13,6 @@ namespace gas {
 namespace kinetic {
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 constexpr double Boltzmann = GasConstant / Avogadro; // J/K
 constexpr double Angstrom = 1e-10;
 constexpr double Debye = 1e-21 / 299792458.0;            // C m

@@ -8,7 +8,6 @@
 namespace gas {
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 // Mole fractions are floored so that absent species keep a regular system; the floor
 // changes no property measurably.
 constexpr double Tiny = 1e-20;
@@ -33,7 +32,7 @@ MultiTransport::MultiTransport(IdealGasMix* gas)
       Pinv_(nsp_, nsp_), rhs_(2 * nsp_), sol_(2 * nsp_), lu_(2 * nsp_), lu0_(nsp_), dmulti_(nsp_ * nsp_),
       dthermal_(nsp_), grad_(nsp_), qgrad_(nsp_), selfDP_(nsp_), intCouplingScaled_(nsp_, nsp_), intCoupling_(nsp_, nsp_),
       intDiag_(nsp_), hasInternal_(nsp_), invW_(nsp_), invWsum_(nsp_ * nsp_), invDP_(nsp_ * nsp_),
-      invD_(nsp_ * nsp_), thermalFactor_(nsp_ * nsp_), relaxFactor_(nsp_ * nsp_) {
+      thermalFactor_(nsp_ * nsp_), relaxFactor_(nsp_ * nsp_) {
     const std::vector<double> T = fitTemperatures();
     lnTmid_ = 0.5 * (std::log(T.front()) + std::log(T.back()));
     fitPairs(starFit([](const collision::Integrals& c) { return c.astar; }), astarFit_, StarDegree, lnTmid_);
@@ -140,14 +139,13 @@ void MultiTransport::updateMultiDiffCoeffs() {
 
 void MultiTransport::assembleL() {
     const std::size_t K = nsp_;
-    const double T = Tl_, P = Pl_;
-    const double c1 = 16.0 * T / (25.0 * P), c2 = 8.0 * T / (5.0 * P);
+    // Every element is T times mole fractions over D_ij P: the pressure cancels.
+    const double T = Tl_;
+    const double c1 = 16.0 * T / 25.0, c2 = 8.0 * T / 5.0;
     const double* X = Xl_.data();
-    for (std::size_t n = 0; n < K * K; ++n)
-        invD_[n] = P * invDP_[n];
     L_.setZero();
     for (std::size_t i = 0; i < K; ++i) {
-        const double* invD = &invD_[i * K];
+        const double* invD = &invDP_[i * K];
         double S = 0.0;
         for (std::size_t k = 0; k < K; ++k)
             if (k != i)
@@ -164,7 +162,7 @@ void MultiTransport::assembleL() {
             if (k != i) {
                 // The off-diagonal element carries the mass of the row species k, so that each
                 // column sums to zero and so do the thermal diffusion coefficients.
-                double f = c2 * X[k] * thermalFactor_[i * K + k] * P;
+                double f = c2 * X[k] * thermalFactor_[i * K + k];
                 diag += f;
                 double off = -X[i] * f;
                 L_(k, K + i) = off;           // 00,10 (k, i)
@@ -181,7 +179,7 @@ void MultiTransport::assembleL() {
             const std::size_t n = i * K + k;
             const double a = astar_[n], b = bstar_[n];
             const double rk = 1.0 + 5.0 / (3.0 * Pi) * (zi + relax_[k]);
-            const double base = c1 * X[k] * invWsum_[n] * invWsum_[n] * invD_[n];
+            const double base = c1 * X[k] * invWsum_[n] * invWsum_[n] * invDP_[n];
             if (k == i) {
                 diag += base * (-8.0 * W_[i] * W_[i] * a * rk);
             } else {
@@ -199,16 +197,16 @@ void MultiTransport::assembleL() {
 
 // Internal-energy terms (Kee, Coltrin and Glarborg, Chemically Reacting Flow, ch. 12):
 // diffusion of internal energy and its exchange with translational energy by rotational
-// relaxation in collisions with every partner. With q_ij = A*_ij/((W_i + W_j) D_ij),
-// s_j = sum_k X_k q_jk and h_j = 32 T W_j (c_rot/Z_rot)_j/(5 pi P c_int,j):
+// relaxation in collisions with every partner. With q_ij = A*_ij/((W_i + W_j) D_ij P),
+// s_j = sum_k X_k q_jk and h_j = 32 T W_j (c_rot/Z_rot)_j/(5 pi c_int,j):
 //   L(10 i, 01 j) = h_j X_j (X_i q_ij + delta_ij s_j),
-//   L(01 j, 01 j) = -(4 T X_j/(c_int,j P)) sum_k X_k [1 + 12 W_j (c_rot/Z_rot)_j A*_jk/(5 pi c_int,j W_k)]/D_jk.
+//   L(01 j, 01 j) = -(4 T X_j/c_int,j) sum_k X_k [1 + 12 W_j (c_rot/Z_rot)_j A*_jk/(5 pi c_int,j W_k)]/(D_jk P).
 // Stored without dividing one mole fraction by another: intCoupling_(i, j) = L(10 i, 01 j)/X_j,
 // intDiag_[j] = L(01 j, 01 j)/X_j and intCouplingScaled_(i, j) = L(10 i, 01 j)/(X_i intDiag_[j]).
 // Species without internal energy have the trivial equation a01 = 0.
 void MultiTransport::assembleInternal() {
     const std::size_t K = nsp_;
-    const double T = Tl_, P = Pl_;
+    const double T = Tl_;
     const double* X = Xl_.data();
     for (std::size_t j = 0; j < K; ++j) {
         intDiag_[j] = 1.0;
@@ -217,22 +215,20 @@ void MultiTransport::assembleInternal() {
         if (!hasInternal_[j])
             continue;
         const double zj = relax_[j], cj = cvInt_[j];
-        const double h = 32.0 * T * W_[j] * zj / (5.0 * Pi * P * cj);
+        const double h = 32.0 * T * W_[j] * zj / (5.0 * Pi * cj);
         const double f = 12.0 * W_[j] * zj / (5.0 * Pi * cj);
-        const double* q = &relaxFactor_[j * K]; // q_jk / P
-        const double* invD = &invD_[j * K];
+        const double* q = &relaxFactor_[j * K];
+        const double* invD = &invDP_[j * K];
         double s = 0.0, internalDiffusion = 0.0;
         for (std::size_t k = 0; k < K; ++k) {
             s += X[k] * q[k];
             internalDiffusion += X[k] * invD[k] * (1.0 + f * astar_[j * K + k] * invW_[k]);
         }
-        s *= P;
-        intDiag_[j] = -4.0 * T / (cj * P) * internalDiffusion;
+        intDiag_[j] = -4.0 * T / cj * internalDiffusion;
         const double hs = h * s, scale = h / intDiag_[j];
         for (std::size_t i = 0; i < K; ++i) {
-            const double qij = q[i] * P;
-            intCoupling_(i, j) = h * X[i] * qij + (i == j ? hs : 0.0);
-            intCouplingScaled_(i, j) = scale * (X[j] * qij + (i == j ? s : 0.0));
+            intCoupling_(i, j) = h * X[i] * q[i] + (i == j ? hs : 0.0);
+            intCouplingScaled_(i, j) = scale * (X[j] * q[i] + (i == j ? s : 0.0));
         }
     }
 }
@@ -274,8 +270,8 @@ void MultiTransport::getSpeciesFluxes(std::size_t ndim, const double* gradT, std
         others -= g[jmax];
         for (std::size_t j = 0; j < nsp_; ++j)
             grad_(j) = j == jmax ? -others : g[j];
-        // j_k = rho (W_k/Wmean^2) sum_j D_kj W_j grad_j = rho W_k c1 (Q grad)_k/Wmean, as
-        // the gradients sum to zero (see updateMultiDiffCoeffs for D and Q).
+        // j_k = rho (W_k/Wmean^2) sum_j D_kj W_j grad_j = rho W_k (16 T/(25 P)) (Q grad)_k/Wmean,
+        // as the gradients sum to zero (see updateMultiDiffCoeffs for D and Q).
         qgrad_.noalias() = lu0_.solve(grad_);
         const double c = rho * 16.0 * T / (25.0 * Pl_ * Wmean_);
         double sum = 0.0;

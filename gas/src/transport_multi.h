@@ -46,9 +46,8 @@ private:
     std::vector<char> hasInternal_;
     std::vector<double> invW_; // 1/W_k
     // Pair factors (full squares): 1/(W_i + W_j); at Tl_ 1/(D_ij P) (self-diffusion from
-    // the viscosity), W_j (1.2 C*_ij - 1)/((W_i + W_j) D_ij P), A*_ij/((W_i + W_j) D_ij P);
-    // and 1/D_ij at Pl_.
-    std::vector<double> invWsum_, invDP_, invD_, thermalFactor_, relaxFactor_;
+    // the viscosity), W_j (1.2 C*_ij - 1)/((W_i + W_j) D_ij P), A*_ij/((W_i + W_j) D_ij P).
+    std::vector<double> invWsum_, invDP_, thermalFactor_, relaxFactor_;
     double lambda_ = 0.0;
 };
 

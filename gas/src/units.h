@@ -9,6 +9,7 @@ namespace gas {
 constexpr double GasConstant = 8314.462618;   // J/(kmol K)
 constexpr double OneAtm = 101325.0;           // Pa
 constexpr double Avogadro = 6.02214076e26;    // 1/kmol
+constexpr double Pi = 3.14159265358979323846;
 
 // Default units of a file or a section, as SI factors.
 struct UnitSystem {
