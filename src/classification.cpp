@@ -96,6 +96,6 @@ int setAlgebraicVariables(N_Vector* id, UserData data)
         printf(c ? ",%lu" : "%lu", (unsigned long)data->kDrop[c]);
     printf("\n");
 
-    classifyVariables(N_VGetArrayPointer_OpenMP(*id), data);
+    classifyVariables(N_VGetArrayPointer(*id), data);
     return 0;
 }

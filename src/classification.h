@@ -4,7 +4,7 @@
 // 0 means not found.
 #include <cstddef>
 
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 
 #include "UserData.h"
 

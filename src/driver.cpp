@@ -64,7 +64,7 @@ int loadProblemAs(Solver s, const loadingFormTag* form)
         freeUserData(s->data);
         return -1;
     }
-    if (allocateSolution(s->data->neq, s->data->nThreads, &s->y, &s->ydot, &s->id, &s->res,
+    if (allocateSolution(s->data->neq, &s->y, &s->ydot, &s->id, &s->res,
                          &s->atolv, &s->constraints) != 0) {
         abandon(s);
         return -1;
@@ -79,13 +79,13 @@ void fillTolerances(Solver s)
     UserData d = s->data;
     const absoluteTolerancesTag tolerances = {d->temperatureTolerance, d->radiusTolerance, d->pressureTolerance,
                                               d->MdotTolerance, d->massFractionTolerance, d->bathGasTolerance};
-    fillAbsoluteTolerances(d, &tolerances, N_VGetArrayPointer_OpenMP(s->atolv));
+    fillAbsoluteTolerances(d, &tolerances, N_VGetArrayPointer(s->atolv));
 }
 
 void setConstraints(Solver s)
 {
     UserData d = s->data;
-    double* c = N_VGetArrayPointer_OpenMP(s->constraints);
+    double* c = N_VGetArrayPointer(s->constraints);
     if (d->setConstraints) {
         for (size_t i = 0; i < d->npts; i++)
             for (size_t j = 0; j < d->nsp; j++) c[i * d->nvar + d->kY + j] = 1.0;

@@ -2,7 +2,7 @@
 // Integrator set-up, consistent initial conditions and shut-down, shared by every solver build.
 #include <sundials/sundials_linearsolver.h>
 #include <sundials/sundials_matrix.h>
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 
 #include "UserData.h"
 #include "commandLine.h"

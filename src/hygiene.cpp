@@ -6,7 +6,7 @@
 
 void floorSmallValue(UserData data, N_Vector* y)
 {
-    double* ydata = N_VGetArrayPointer_OpenMP(*y);
+    double* ydata = N_VGetArrayPointer(*y);
     size_t bath = data->kBath - 1;
     for (size_t p = 0; p < data->npts; p++) {
         double* Y = ydata + p * data->nvar + data->kY;
@@ -34,10 +34,10 @@ void fillAbsoluteTolerances(const UserDataTag* data, const absoluteTolerancesTag
 
 int resetTolerance(UserData data, N_Vector* y, N_Vector* atolv, const toleranceRelaxationTag* relaxation)
 {
-    const double Tmax = maxTemperature(N_VGetArrayPointer_OpenMP(*y), data->kT, data->nvar, data->npts);
+    const double Tmax = maxTemperature(N_VGetArrayPointer(*y), data->kT, data->nvar, data->npts);
     const double trigger = relaxation->trigger + (relaxation->triggerFromInitial ? data->initialTemperature : 0.0);
     if (!(Tmax >= trigger)) return 0;
     data->relativeTolerance = relaxation->relativeTolerance;
-    fillAbsoluteTolerances(data, &relaxation->absolute, N_VGetArrayPointer_OpenMP(*atolv));
+    fillAbsoluteTolerances(data, &relaxation->absolute, N_VGetArrayPointer(*atolv));
     return 1;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Cleaning of the mass fractions between integrator steps, and the tolerance vector.
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 
 #include "UserData.h"
 

@@ -197,7 +197,7 @@ int loadRestartFile(N_Vector* y, N_Vector* ydot, UserData data)
     // The file holds no gas mass: rebuild the normaliser of psi from the restored profile,
     // keeping the restored psi grid.
     std::vector<double> psi(data->npts);
-    initializePsiGrid(N_VGetArrayPointer_OpenMP(*y), psi.data(), data);
+    initializePsiGrid(N_VGetArrayPointer(*y), psi.data(), data);
     puts("Restart solution loaded!");
     printf("Problem starting at t=%15.6e\n", data->tNow);
     return 0;
@@ -268,8 +268,8 @@ namespace {
 
 int buildInitialState(N_Vector* yVector, N_Vector* ydotVector, UserData data, centringStep centre)
 {
-    double* y = N_VGetArrayPointer_OpenMP(*yVector);
-    double* ydot = N_VGetArrayPointer_OpenMP(*ydotVector);
+    double* y = N_VGetArrayPointer(*yVector);
+    double* ydot = N_VGetArrayPointer(*ydotVector);
     double* psiOld = data->adaptiveGrid ? data->grid->xOld : data->uniformGrid;
 
     data->gas->getMassFractions(data->innerMassFractions);

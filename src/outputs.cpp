@@ -98,8 +98,8 @@ double isothermRadiusOf(const double* y, UserData data)
 // no oxidizer drop) are written as NaN.
 void printGlobalVariables(double t, N_Vector* y, N_Vector* ydot, UserData data)
 {
-    const double* ydata = N_VGetArrayPointer_OpenMP(*y);
-    const double* ydotdata = N_VGetArrayPointer_OpenMP(*ydot);
+    const double* ydata = N_VGetArrayPointer(*y);
+    const double* ydotdata = N_VGetArrayPointer(*ydot);
     size_t n = data->npts;
     bool rising = at(ydata, data, n, data->kT) > at(ydata, data, 1, data->kT);
     double Riso = isothermRadiusOf(ydata, data);
@@ -128,7 +128,7 @@ void printGlobalVariables(double t, N_Vector* y, N_Vector* ydot, UserData data)
 
 void getTimescale(UserData data, N_Vector* y)
 {
-    double* ydata = N_VGetArrayPointer_OpenMP(*y);
+    double* ydata = N_VGetArrayPointer(*y);
     std::vector<double> omega(data->nsp);
     for (size_t i = 1; i <= data->npts; i++) {
         setGas(data, ydata, i);
@@ -156,7 +156,7 @@ void printTimescaleHeader(UserData data)
 
 void printTimescaleOutput(double t, N_Vector* y, FILE* output, UserData data)
 {
-    const double* ydata = N_VGetArrayPointer_OpenMP(*y);
+    const double* ydata = N_VGetArrayPointer(*y);
     for (size_t i = 1; i <= data->npts; i++) {
         fprintf(output, "%15.9e\t%15.9e\t", t, at(ydata, data, i, data->kR));
         fprintf(output, "%15.9e\t", at(ydata, data, i, data->kT));
@@ -200,7 +200,7 @@ void writeRateRows(FILE* output, const char* nameFormat, const std::vector<std::
 
 int getReactions(UserData data, N_Vector* y, FILE* output)
 {
-    double* ydata = N_VGetArrayPointer_OpenMP(*y);
+    double* ydata = N_VGetArrayPointer(*y);
     size_t n = data->gas->nReactions();
     printf("Total Number of Rxns:%zu \n", n);
     std::vector<std::string> equations(n);
@@ -217,7 +217,7 @@ int getReactions(UserData data, N_Vector* y, FILE* output)
 
 int getSpecies(UserData data, N_Vector* y, FILE* output)
 {
-    double* ydata = N_VGetArrayPointer_OpenMP(*y);
+    double* ydata = N_VGetArrayPointer(*y);
     size_t n = data->nsp;
     std::vector<std::string> names(n);
     for (size_t k = 0; k < n; k++) names[k] = data->gas->speciesName(k);

@@ -2,7 +2,7 @@
 // Global, timescale and rate output files.
 #include <cstdio>
 
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 
 #include "UserData.h"
 

@@ -3,7 +3,7 @@
 // point's unknowns; snapshots separated by one empty line.
 #include <cstdio>
 
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 
 #include "UserData.h"
 

@@ -359,8 +359,8 @@ int residue(double t, N_Vector y, N_Vector ydot, N_Vector res, void* userData)
     static residualValuesTag values;
     UserData data = static_cast<UserData>(userData);
     sizeResidualValues(&values, data->npts, data->nsp);
-    residualTag r = residualView(data, t, N_VGetArrayPointer_OpenMP(y), N_VGetArrayPointer_OpenMP(ydot),
-                                 N_VGetArrayPointer_OpenMP(res));
+    residualTag r = residualView(data, t, N_VGetArrayPointer(y), N_VGetArrayPointer(ydot),
+                                 N_VGetArrayPointer(res));
     // A state the property libraries reject is recoverable: the integrator retries.
     if (!evaluateResidual(&r, &values)) return 1;
     return allFinite(r.F, data->neq) ? 0 : 1;

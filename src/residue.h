@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 
 #include "UserData.h"
 

@@ -3,7 +3,7 @@
 // 8*(1 + npts + 2*neq) bytes in all. The caller opens and closes the file.
 #include <cstdio>
 
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 
 #include "UserData.h"
 

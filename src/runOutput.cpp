@@ -33,7 +33,7 @@ double wallClock()
 historySampleTag sampleOf(Solver s)
 {
     const UserData d = s->data;
-    const double* y = N_VGetArrayPointer_OpenMP(s->y);
+    const double* y = N_VGetArrayPointer(s->y);
     const int hottest = maxTemperatureIndex(y, d->kT, d->nvar, d->npts);
     return {s->t, y[d->kR], y[d->kT], y[(hottest - 1) * d->nvar + d->kT], y[(hottest - 1) * d->nvar + d->kR],
             isothermRadiusOf(y, d), y[d->kMdot]};

@@ -15,9 +15,9 @@ void freeSunContext(void) {
 }
 
 // Creates one vector filled with value; prints the failure line when it cannot be created.
-static int newFilledVector(size_t neq, int nThreads, double value, N_Vector* v) {
+static int newFilledVector(size_t neq, double value, N_Vector* v) {
     SUNContext ctx = sunContext();
-    *v = ctx ? N_VNew_OpenMP(static_cast<sunindextype>(neq), nThreads, ctx) : nullptr;
+    *v = ctx ? N_VNew_Serial(static_cast<sunindextype>(neq), ctx) : nullptr;
     if (*v == nullptr) {
         puts("Allocation Failed!");
         return 1;
@@ -26,19 +26,19 @@ static int newFilledVector(size_t neq, int nThreads, double value, N_Vector* v) 
     return 0;
 }
 
-int allocateSolution(size_t neq, int nThreads, N_Vector* y, N_Vector* ydot, N_Vector* id,
+int allocateSolution(size_t neq, N_Vector* y, N_Vector* ydot, N_Vector* id,
                      N_Vector* res, N_Vector* atolv, N_Vector* constraints) {
     N_Vector* handles[] = {y, ydot, id, res, atolv, constraints};
     for (N_Vector* h : handles) {
         const double fill = (h == res) ? 1.0 : 0.0;
-        if (newFilledVector(neq, nThreads, fill, h) != 0) return 1;
+        if (newFilledVector(neq, fill, h) != 0) return 1;
     }
     return 0;
 }
 
 static void destroyVector(N_Vector* v, const char* message) {
     if (*v == nullptr) return;
-    N_VDestroy_OpenMP(*v);
+    N_VDestroy(*v);
     puts(message);
 }
 

@@ -122,9 +122,9 @@ std::string variableName(const UserDataTag* data, size_t i)
 
 void reportUnsolvableState(UserData data, double t, N_Vector y, N_Vector ydot, N_Vector res, size_t count)
 {
-    checkRanges(data, N_VGetArrayPointer_OpenMP(y));
+    checkRanges(data, N_VGetArrayPointer(y));
     if (residue(t, y, ydot, res, data) != 0)
         puts("The residual cannot be evaluated at the last state: a property library rejects it.");
     else
-        printLargestEntries(data, N_VGetArrayPointer_OpenMP(res), count);
+        printLargestEntries(data, N_VGetArrayPointer(res), count);
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 
 #include "UserData.h"
 

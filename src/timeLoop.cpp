@@ -48,8 +48,8 @@ int writeRateSnapshots(Solver s)
 int moveFineRegion(Solver s, double centre, double dt)
 {
     UserData d = s->data;
-    double* y = N_VGetArrayPointer_OpenMP(s->y);
-    double* ydot = N_VGetArrayPointer_OpenMP(s->ydot);
+    double* y = N_VGetArrayPointer(s->y);
+    double* ydot = N_VGetArrayPointer(s->ydot);
     puts("Regridding!");
     printSpaceTimeOutput(s->t, &s->y, d->gridOutput, d);
     if (regridForSolution(y, d, centre) == -1) return failed(s);
@@ -67,8 +67,8 @@ int moveFineRegion(Solver s, double centre, double dt)
 int redistributePoints(Solver s, double dt)
 {
     UserData d = s->data;
-    double* y = N_VGetArrayPointer_OpenMP(s->y);
-    double* ydot = N_VGetArrayPointer_OpenMP(s->ydot);
+    double* y = N_VGetArrayPointer(s->y);
+    double* ydot = N_VGetArrayPointer(s->ydot);
     if (REGRID(y, ydot, d) != 0) return failed(s);
     initializePsiGrid(y, d->uniformGrid, d);
     printf("REGRID Complete!Restarting Problem at %15.6e s\n", s->t);
@@ -95,7 +95,7 @@ namespace {
 void printLiquidState(Solver s)
 {
     UserData d = s->data;
-    const double* y = N_VGetArrayPointer_OpenMP(s->y);
+    const double* y = N_VGetArrayPointer(s->y);
     double T1 = y[d->kT], P1 = y[d->kP];
     const double* x = d->dropletComposition;
     printf("The Mean Density of Liquid Phase:%6.3e [kg/m^3]\n", getLiquidRho(x, T1, P1));
@@ -152,7 +152,7 @@ void startFlameTrack(Solver s, const moveCheckTag* form, flameTrackTag* track)
     UserData d = s->data;
     *track = flameTrackTag{};
     if (!d->adaptiveGrid) return;
-    const double* y = N_VGetArrayPointer_OpenMP(s->y);
+    const double* y = N_VGetArrayPointer(s->y);
     track->dxMin = d->grid->leastMove;
     track->xOld = form->startingPosition(d, y);
     track->startIndex = maxCurvIndex(y, d->kT, d->nvar, d->grid->x, d->npts);
@@ -180,7 +180,7 @@ bool surfaceCellDrifted(double cell, double reference)
 int followFlameThroughBurn(Solver s, flameTrackTag* track, double dt, double* dxRatio)
 {
     UserData d = s->data;
-    const double* y = N_VGetArrayPointer_OpenMP(s->y);
+    const double* y = N_VGetArrayPointer(s->y);
     const double x = burnMoveCheck.flamePosition(d, y), dx = x - track->xOld;
     const double halfWidth = d->grid->leastMove;
     *dxRatio = std::fabs(dx / halfWidth);
@@ -198,7 +198,7 @@ int followFlameThroughBurn(Solver s, flameTrackTag* track, double dt, double* dx
 int followFlame(Solver s, const moveCheckTag* form, flameTrackTag* track, double dt, double* dxRatio)
 {
     UserData d = s->data;
-    const double* y = N_VGetArrayPointer_OpenMP(s->y);
+    const double* y = N_VGetArrayPointer(s->y);
     double x = form->flamePosition(d, y);
     double dx = x - track->xOld;
     int dir = dx * track->dxMin > 0 ? 1 : -1;
@@ -215,7 +215,7 @@ int followFlame(Solver s, const moveCheckTag* form, flameTrackTag* track, double
 bool loopContinues(Solver s)
 {
     if (stopRequest()) return false;
-    return s->t <= s->tf && N_VGetArrayPointer_OpenMP(s->y)[s->data->kR] > 1e-7;
+    return s->t <= s->tf && N_VGetArrayPointer(s->y)[s->data->kR] > 1e-7;
 }
 
 int runTimeLoop(Solver s)
@@ -235,7 +235,7 @@ int runTimeLoop(Solver s)
         // The integrator continues from its own copy of the state: the cleaned values reach
         // the outputs, and the integrator only at a restart after a grid change.
         floorSmallValue(d, &s->y);
-        const double* y = N_VGetArrayPointer_OpenMP(s->y);
+        const double* y = N_VGetArrayPointer(s->y);
         double Tmax = maxTemperature(y, d->kT, d->nvar, d->npts);
         printf("Maximum temperature is : %.3f[K] \n", Tmax);
         if (d->adaptiveGrid && d->moveGrid && followFlameThroughBurn(s, &track, dt, &dxRatio) != 0) return -1;

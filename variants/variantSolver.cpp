@@ -63,7 +63,7 @@ int runVariantLoop(Solver s, const variantTag* v)
         if (integratorStep(s, &dt) != 0) return -1;
         int order = 0;
         IDAGetCurrentOrder(s->mem, &order);
-        const double Tmax = maxTemperature(N_VGetArrayPointer_OpenMP(s->y), d->kT, d->nvar, d->npts);
+        const double Tmax = maxTemperature(N_VGetArrayPointer(s->y), d->kT, d->nvar, d->npts);
         if (v->printPeakTemperature) printf("Maximum temperature is : %.3f[K] \n", Tmax);
         if (d->adaptiveGrid && d->moveGrid && followFlame(s, v->moveCheck, &track, dt, &dxRatio) != 0) return -1;
         if (v->relaxation && !v->relaxBeforeStep && relaxTolerances(s, v->relaxation, &relaxed) != 0) return -1;

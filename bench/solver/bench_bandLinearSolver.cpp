@@ -6,7 +6,7 @@
 #include <random>
 
 #include <benchmark/benchmark.h>
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 #include <sunlinsol/sunlinsol_band.h>
 #include <sunmatrix/sunmatrix_band.h>
 
@@ -39,7 +39,7 @@ void runSolver(benchmark::State& state, SolverFactory makeSolver, bool refactor)
     SUNMatrix jacobian = SUNBandMatrixStorage(n, mu, ml, mu + ml, ctx);
     fillBand(jacobian);
     SUNMatrix A = SUNMatClone(jacobian);
-    N_Vector x = N_VNew_OpenMP(n, 1, ctx), b = N_VClone(x);
+    N_Vector x = N_VNew_Serial(n, ctx), b = N_VClone(x);
     N_VConst(1.0, b);
     SUNLinearSolver S = makeSolver(x, A, ctx);
     SUNLinSolInitialize(S);

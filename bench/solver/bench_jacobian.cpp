@@ -134,13 +134,13 @@ int main()
     startFlameTrack(&s, &solverMoveCheck, &track);
     countsTag total{}, last{};
     double peak = 0.0, ignition = -1.0, dxRatio = 0.0;
-    const double R0 = N_VGetArrayPointer_OpenMP(s.y)[d->kR];
+    const double R0 = N_VGetArrayPointer(s.y)[d->kR];
     const double ignitionTemperature = d->initialTemperature + d->deltaT;
     while (loopContinues(&s)) {
         double dt;
         if (integratorStep(&s, &dt) != 0) return 1;
         floorSmallValue(d, &s.y);
-        const double Tmax = maxTemperature(N_VGetArrayPointer_OpenMP(s.y), d->kT, d->nvar, d->npts);
+        const double Tmax = maxTemperature(N_VGetArrayPointer(s.y), d->kT, d->nvar, d->npts);
         if (Tmax > peak) peak = Tmax;
         if (ignition < 0.0 && Tmax >= ignitionTemperature) ignition = s.t;
         last = readCounts(s.mem);
@@ -159,7 +159,7 @@ int main()
     const double jacobianShare = calls > 0 ? double(total.jacobianResiduals) / double(calls) : 0.0;
     // The state at the final time itself, so that both paths compare at the same time.
     if (s.t > s.tf) IDAGetDky(s.mem, s.tf, 0, s.res);
-    const double R = N_VGetArrayPointer_OpenMP(s.t > s.tf ? s.res : s.y)[d->kR];
+    const double R = N_VGetArrayPointer(s.t > s.tf ? s.res : s.y)[d->kR];
     const bool structured = d->jacobian == structuredJacobianKind;
     const double jacobianTime = structured ? timers.jacobian : jacobianShare * residualSeconds;
     const double residualTime = structured ? residualSeconds : (1.0 - jacobianShare) * residualSeconds;

@@ -52,7 +52,7 @@ bool loadExample()
     e.data = input ? allocateUserData(input) : nullptr;
     if (input) fclose(input);
     bool ok = e.data
-              && allocateSolution(e.data->neq, 1, &e.y, &e.ydot, &e.id, &e.res, &e.atolv, &e.constraints) == 0
+              && allocateSolution(e.data->neq, &e.y, &e.ydot, &e.id, &e.res, &e.atolv, &e.constraints) == 0
               && setInitialCondition(&e.y, &e.ydot, e.data) == 0;
     if (ok) setAlgebraicVariables(&e.id, e.data);
     fflush(stdout);
@@ -63,7 +63,7 @@ bool loadExample()
     return ok;
 }
 
-const double* state() { return N_VGetArrayPointer_OpenMP(example.y); }
+const double* state() { return N_VGetArrayPointer(example.y); }
 
 // Runs work once per iteration and reports it per grid point and as a share of the residual.
 template <typename Work>

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     data.neq = data.npts * data.nvar;
     std::vector<double> psi(data.npts);
     data.uniformGrid = psi.data();
-    N_Vector y = N_VNew_OpenMP(static_cast<sunindextype>(data.neq), 1, sunContext());
+    N_Vector y = N_VNew_Serial(static_cast<sunindextype>(data.neq), sunContext());
     N_Vector ydot = N_VClone(y);
     readRestart(&y, &ydot, input, &data);
     N_VDestroy(y);

@@ -41,7 +41,7 @@ protected:
         data.npts = 3;
         data.neq = 30;
         data.uniformGrid = psi;
-        y = N_VNew_OpenMP(30, 1, sunContext());
+        y = N_VNew_Serial(30, sunContext());
         double* a = N_VGetArrayPointer(y);
         for (size_t i = 0; i < 30; i++) a[i] = 0.5 * static_cast<double>(i) + 0.25;
     }

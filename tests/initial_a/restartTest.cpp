@@ -48,8 +48,8 @@ protected:
         p->grid.xOld = p->xOld.data();
         p->data.grid = adaptive ? &p->grid : nullptr;
         p->data.uniformGrid = adaptive ? nullptr : p->uniform.data();
-        p->y = N_VNew_OpenMP(static_cast<sunindextype>(p->data.neq), 1, sunContext());
-        p->ydot = N_VNew_OpenMP(static_cast<sunindextype>(p->data.neq), 1, sunContext());
+        p->y = N_VNew_Serial(static_cast<sunindextype>(p->data.neq), sunContext());
+        p->ydot = N_VNew_Serial(static_cast<sunindextype>(p->data.neq), sunContext());
         N_VConst(0.0, p->y);
         N_VConst(0.0, p->ydot);
         return p;

@@ -11,8 +11,8 @@ struct VectorsTag {
              constraints = nullptr;
 };
 
-int allocate(VectorsTag* v, size_t neq, int nThreads) {
-    return allocateSolution(neq, nThreads, &v->y, &v->ydot, &v->id, &v->res, &v->atolv,
+int allocate(VectorsTag* v, size_t neq) {
+    return allocateSolution(neq, &v->y, &v->ydot, &v->id, &v->res, &v->atolv,
                             &v->constraints);
 }
 
@@ -29,24 +29,22 @@ void expectFilled(N_Vector v, size_t neq, double value) {
     for (size_t i = 0; i < neq; i++) ASSERT_EQ(a[i], value) << "entry " << i;
 }
 
-TEST(SolutionVectors, FillValuesForSeveralThreadCounts) {
-    for (int threads : {1, 2}) {
-        VectorsTag v;
-        const size_t neq = 13 * 50;
-        ASSERT_EQ(allocate(&v, neq, threads), 0);
-        expectFilled(v.y, neq, 0.0);
-        expectFilled(v.ydot, neq, 0.0);
-        expectFilled(v.id, neq, 0.0);
-        expectFilled(v.res, neq, 1.0);
-        expectFilled(v.atolv, neq, 0.0);
-        expectFilled(v.constraints, neq, 0.0);
-        freeAll(&v);
-    }
+TEST(SolutionVectors, FillValues) {
+    VectorsTag v;
+    const size_t neq = 13 * 50;
+    ASSERT_EQ(allocate(&v, neq), 0);
+    expectFilled(v.y, neq, 0.0);
+    expectFilled(v.ydot, neq, 0.0);
+    expectFilled(v.id, neq, 0.0);
+    expectFilled(v.res, neq, 1.0);
+    expectFilled(v.atolv, neq, 0.0);
+    expectFilled(v.constraints, neq, 0.0);
+    freeAll(&v);
 }
 
 TEST(SolutionVectors, ReleaseLinesInOrderThenEmptyOutput) {
     VectorsTag v;
-    ASSERT_EQ(allocate(&v, 7, 1), 0);
+    ASSERT_EQ(allocate(&v, 7), 0);
     EXPECT_EQ(freeAll(&v),
               "y Destroyed!\nydot Destroyed!\nres Destroyed!\nid Destroyed!\n"
               "atolv Destroyed!\nconstraints Destroyed!\n\n\n");
@@ -54,7 +52,7 @@ TEST(SolutionVectors, ReleaseLinesInOrderThenEmptyOutput) {
 
 TEST(SolutionVectors, NullHandlesAreSkippedSilently) {
     VectorsTag v;
-    ASSERT_EQ(allocate(&v, 7, 1), 0);
+    ASSERT_EQ(allocate(&v, 7), 0);
     N_VDestroy(v.id);
     N_VDestroy(v.atolv);
     v.id = v.atolv = nullptr;
@@ -67,7 +65,7 @@ TEST(SolutionVectors, FailedCreationStopsAtOnce) {
     N_Vector untouched = reinterpret_cast<N_Vector>(&v);  // a marker, never dereferenced
     v.ydot = v.id = v.res = v.atolv = v.constraints = untouched;
     testing::internal::CaptureStdout();
-    const int status = allocate(&v, size_t(1) << 60, 1);  // far beyond any memory
+    const int status = allocate(&v, size_t(1) << 60);  // far beyond any memory
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Allocation Failed!\n");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(v.y, nullptr);

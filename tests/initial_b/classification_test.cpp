@@ -13,7 +13,7 @@ class ClassificationTest : public RecordTest {
 protected:
     double id(size_t point, size_t offset) const
     {
-        return N_VGetArrayPointer_OpenMP(idVector)[(point - 1) * data.nvar + offset];
+        return N_VGetArrayPointer(idVector)[(point - 1) * data.nvar + offset];
     }
     void setComposition(const char* Y) { mix->setState_TPY(300.0, 101325.0, Y); }
 };

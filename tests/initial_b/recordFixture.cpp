@@ -41,9 +41,9 @@ void RecordTest::resize(size_t npts)
     data.neq = data.nvar * npts;
     uniform.assign(npts, 0.0);
     data.uniformGrid = uniform.data();
-    yVector = N_VNew_OpenMP(data.neq, 1, context);
-    ydotVector = N_VNew_OpenMP(data.neq, 1, context);
-    idVector = N_VNew_OpenMP(data.neq, 1, context);
+    yVector = N_VNew_Serial(data.neq, context);
+    ydotVector = N_VNew_Serial(data.neq, context);
+    idVector = N_VNew_Serial(data.neq, context);
     N_VConst(0.0, yVector);
     N_VConst(0.0, ydotVector);
     N_VConst(-1.0, idVector);
@@ -76,7 +76,7 @@ void RecordTest::destroyVectors()
 {
     for (N_Vector* v : {&yVector, &ydotVector, &idVector}) {
         if (*v)
-            N_VDestroy_OpenMP(*v);
+            N_VDestroy(*v);
         *v = nullptr;
     }
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 #include <sundials/sundials_context.h>
 
 #include <gas/IdealGasMix.h>
@@ -29,8 +29,8 @@ protected:
     // fine region of half width 0.1 refined 3 times).
     void useAdaptiveGrid(size_t basePts);
 
-    double* y() { return N_VGetArrayPointer_OpenMP(yVector); }
-    double* ydot() { return N_VGetArrayPointer_OpenMP(ydotVector); }
+    double* y() { return N_VGetArrayPointer(yVector); }
+    double* ydot() { return N_VGetArrayPointer(ydotVector); }
     double& at(size_t point, size_t offset) { return y()[(point - 1) * data.nvar + offset]; }
     double& massFraction(size_t point, size_t species) { return at(point, data.kY + species - 1); }
 

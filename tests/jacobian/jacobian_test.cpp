@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 
 #include <gas/IdealGasMix.h>
 #include <gas/Transport.h>
@@ -69,7 +69,7 @@ protected:
         d.gasMass = 0.2 * calc_area(300e-6, &d.metric) * 500e-6;
         psi = {0.0, 0.15, 0.4, 0.7, 1.0};
         d.uniformGrid = psi.data();
-        y = N_VNew_OpenMP(d.neq, 1, ctx);
+        y = N_VNew_Serial(d.neq, ctx);
         yp = N_VClone(y);
         F = N_VClone(y);
         setState();

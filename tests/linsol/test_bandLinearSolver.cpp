@@ -8,7 +8,7 @@
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 #include <ida/ida.h>
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 #include <sunlinsol/sunlinsol_band.h>
 #include <sunmatrix/sunmatrix_band.h>
 #include <sunmatrix/sunmatrix_dense.h>
@@ -74,7 +74,7 @@ TEST_F(LapackBand, SolvesLikeDenseLu)
         SCOPED_TRACE(s.name);
         SUNMatrix A = randomBand(s, ctx, 7);
         const Eigen::MatrixXd D = denseCopy(A);
-        N_Vector x = N_VNew_OpenMP(s.n, 1, ctx), b = N_VClone(x);
+        N_Vector x = N_VNew_Serial(s.n, ctx), b = N_VClone(x);
         Eigen::Map<Eigen::VectorXd> bv(N_VGetArrayPointer(b), s.n), xv(N_VGetArrayPointer(x), s.n);
         bv = Eigen::VectorXd::LinSpaced(s.n, 1.0, 2.0);
         const Eigen::VectorXd expected = D.partialPivLu().solve(bv);
@@ -105,7 +105,7 @@ TEST_F(LapackBand, ZeroPivotIsRecoverableAndReportsItsColumn)
     for (sunindextype zeroColumn : {sunindextype{0}, sunindextype{5}, s.n - 1}) {
         SCOPED_TRACE(zeroColumn);
         SUNMatrix A = randomBand(s, ctx, 3);
-        N_Vector x = N_VNew_OpenMP(s.n, 1, ctx);
+        N_Vector x = N_VNew_Serial(s.n, ctx);
         SUNLinearSolver S = SUNLinSol_LapackBand(x, A, ctx);
         ASSERT_NE(S, nullptr);
         SUNMatrix regular = SUNMatClone(A);
@@ -130,7 +130,7 @@ TEST_F(LapackBand, ZeroPivotIsRecoverableAndReportsItsColumn)
 // Matrices LAPACK cannot factor in place are refused at construction, not corrupted later.
 TEST_F(LapackBand, RefusesMatricesWithoutRoomOrOfWrongShape)
 {
-    N_Vector y = N_VNew_OpenMP(10, 1, ctx);
+    N_Vector y = N_VNew_Serial(10, ctx);
     SUNMatrix noFillRoom = SUNBandMatrixStorage(10, 2, 2, 3, ctx);
     SUNMatrix wrongOrder = SUNBandMatrixStorage(9, 2, 2, 4, ctx);
     SUNMatrix dense = SUNDenseMatrix(10, 10, ctx);
@@ -165,12 +165,12 @@ using SolverFactory = SUNLinearSolver (*)(N_Vector, SUNMatrix, SUNContext);
 std::vector<double> integrateHeat(SolverFactory makeSolver, const HeatProblem& p, double tEnd,
                                   double lambda, SUNContext ctx)
 {
-    N_Vector u = N_VNew_OpenMP(p.n, 1, ctx), up = N_VClone(u), id = N_VClone(u);
+    N_Vector u = N_VNew_Serial(p.n, ctx), up = N_VClone(u), id = N_VClone(u);
     for (sunindextype i = 0; i < p.n; ++i) {
         const double onBoundary = (i == 0 || i == p.n - 1);
-        NV_Ith_OMP(u, i) = onBoundary ? 0.0 : std::sin(M_PI * i * p.h);
-        NV_Ith_OMP(up, i) = -lambda * NV_Ith_OMP(u, i);
-        NV_Ith_OMP(id, i) = 1.0 - onBoundary;
+        NV_Ith_S(u, i) = onBoundary ? 0.0 : std::sin(M_PI * i * p.h);
+        NV_Ith_S(up, i) = -lambda * NV_Ith_S(u, i);
+        NV_Ith_S(id, i) = 1.0 - onBoundary;
     }
     // The driver's band shape: half-bandwidths wider than the stencil, storage mu + ml.
     const sunindextype mu = 2, ml = 2;

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 #include <sundials/sundials_context.h>
 
 #include "hygiene.h"
@@ -27,20 +27,20 @@ protected:
         data.npts = points.size();
         data.massFractionTolerance = tol;
         SUNContext_Create(nullptr, &context);
-        y = N_VNew_OpenMP(data.nvar * data.npts, 1, context);
+        y = N_VNew_Serial(data.nvar * data.npts, context);
         N_VConst(-7.0, y);
         for (size_t p = 0; p < points.size(); p++)
             for (size_t j = 0; j < nsp; j++) Y(p, j) = points[p][j];
     }
     void TearDown() override
     {
-        if (y) N_VDestroy_OpenMP(y);
+        if (y) N_VDestroy(y);
         if (context) SUNContext_Free(&context);
     }
-    double& Y(size_t p, size_t j) { return N_VGetArrayPointer_OpenMP(y)[p * data.nvar + data.kY + j]; }
+    double& Y(size_t p, size_t j) { return N_VGetArrayPointer(y)[p * data.nvar + data.kY + j]; }
     void expectOthersUntouched()
     {
-        const double* v = N_VGetArrayPointer_OpenMP(y);
+        const double* v = N_VGetArrayPointer(y);
         for (size_t p = 0; p < data.npts; p++)
             for (size_t k : {data.kT, data.kR, data.kP, data.kMdot}) EXPECT_EQ(v[p * data.nvar + k], -7.0);
     }

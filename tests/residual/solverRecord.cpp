@@ -49,7 +49,7 @@ void SolverRecord::resize(size_t npts)
     timescale.assign(npts * data.nsp, 0.0);
     data.timescale = timescale.data();
     for (N_Vector* v : {&yv, &ydotv, &Fv}) {
-        *v = N_VNew_OpenMP(data.neq, 1, context);
+        *v = N_VNew_Serial(data.neq, context);
         N_VConst(0.0, *v);
     }
 }
@@ -71,7 +71,7 @@ void SolverRecord::placePsiFromRadii()
 void SolverRecord::destroyVectors()
 {
     for (N_Vector* v : {&yv, &ydotv, &Fv}) {
-        if (*v) N_VDestroy_OpenMP(*v);
+        if (*v) N_VDestroy(*v);
         *v = nullptr;
     }
 }

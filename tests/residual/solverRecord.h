@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <nvector/nvector_openmp.h>
+#include <nvector/nvector_serial.h>
 #include <sundials/sundials_context.h>
 
 #include <gas/IdealGasMix.h>
@@ -30,9 +30,9 @@ public:
     // psi and gasMass from the radius profile of y, by the rule the initial state uses.
     void placePsiFromRadii();
 
-    double* y() { return N_VGetArrayPointer_OpenMP(yv); }
-    double* ydot() { return N_VGetArrayPointer_OpenMP(ydotv); }
-    double* F() { return N_VGetArrayPointer_OpenMP(Fv); }
+    double* y() { return N_VGetArrayPointer(yv); }
+    double* ydot() { return N_VGetArrayPointer(ydotv); }
+    double* F() { return N_VGetArrayPointer(Fv); }
     size_t index(size_t point, size_t offset) const { return (point - 1) * data.nvar + offset; }
     double& at(size_t point, size_t offset) { return y()[index(point, offset)]; }
     double& rate(size_t point, size_t offset) { return ydot()[index(point, offset)]; }

@@ -97,8 +97,8 @@ protected:
         d.kBath = 2;
         d.initialTemperature = 1000.0;
         d.relativeTolerance = 1e-6;
-        y = N_VNew_OpenMP(12, 1, sunContext());
-        atol = N_VNew_OpenMP(12, 1, sunContext());
+        y = N_VNew_Serial(12, sunContext());
+        atol = N_VNew_Serial(12, sunContext());
         N_VConst(0.0, y);
         N_VConst(7.0, atol);
     }
@@ -107,8 +107,8 @@ protected:
         N_VDestroy(y);
         N_VDestroy(atol);
     }
-    void peak(double T) { N_VGetArrayPointer_OpenMP(y)[d.nvar + d.kT] = T; }
-    double atolAt(size_t i) const { return N_VGetArrayPointer_OpenMP(atol)[i]; }
+    void peak(double T) { N_VGetArrayPointer(y)[d.nvar + d.kT] = T; }
+    double atolAt(size_t i) const { return N_VGetArrayPointer(atol)[i]; }
 
     UserDataTag d{};
     N_Vector y, atol;
