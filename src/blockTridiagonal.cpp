@@ -150,13 +150,120 @@ SUNMatrix newBlockMatrix(int blocks, int n, SUNContext ctx)
 
 bool isBlockMatrix(SUNMatrix A) { return A != nullptr && A->ops->getid == blockMatrixId; }
 
+// ----- dense kernels: LAPACK/BLAS, or plain loops on blocks too small to pay the calls -----
+
+// Below this block size plain loops beat the LAPACK/BLAS calls, whose overhead outweighs the
+// work on a block this small.
+const int smallBlock = 20;
+
+// LU with partial pivoting of the n x n block D in place, pivots 1-based as LAPACK keeps them.
+// Returns 0, the 1-based column of the first zero pivot, or -1 for an argument LAPACK refuses.
+int factorBlock(double* D, int n, int* pivots)
+{
+    if (n >= smallBlock) {
+        int info = 0;
+        dgetrf_(&n, &n, D, &n, pivots, &info);
+        return info < 0 ? -1 : info;
+    }
+    for (int j = 0; j < n; j++) {
+        double* column = D + j * n;
+        int p = j;
+        for (int r = j + 1; r < n; r++)
+            if (std::fabs(column[r]) > std::fabs(column[p])) p = r;
+        pivots[j] = p + 1;
+        if (column[p] == 0.0) return j + 1;
+        if (p != j)
+            for (int k = 0; k < n; k++) std::swap(D[k * n + j], D[k * n + p]);
+        const double inverse = 1.0 / column[j];
+        for (int r = j + 1; r < n; r++) column[r] *= inverse;
+        for (int k = j + 1; k < n; k++)
+            for (int r = j + 1; r < n; r++) D[k * n + r] -= column[r] * D[k * n + j];
+    }
+    return 0;
+}
+
+// B <- D^{-1} B for the factored block D and the n x columns block B.
+void solveBlock(const double* D, int n, const int* pivots, double* B, int columns)
+{
+    if (n >= smallBlock) {
+        int info = 0;
+        dgetrs_("N", &n, &columns, D, &n, pivots, B, &n, &info, 1);
+        return;
+    }
+    // The right-hand sides advance together, each step independent across them, and the
+    // inverted diagonal keeps the divisions off the substitution's chain.
+    double inverse[smallBlock];
+    for (int j = 0; j < n; j++) inverse[j] = 1.0 / D[j * n + j];
+    for (int k = 0; k < columns; k++)
+        for (int j = 0; j < n; j++) std::swap(B[k * n + j], B[k * n + pivots[j] - 1]);
+    for (int j = 0; j < n; j++)
+        for (int k = 0; k < columns; k++)
+            for (int r = j + 1; r < n; r++) B[k * n + r] -= D[j * n + r] * B[k * n + j];
+    for (int j = n - 1; j >= 0; j--)
+        for (int k = 0; k < columns; k++) {
+            B[k * n + j] *= inverse[j];
+            for (int r = 0; r < j; r++) B[k * n + r] -= D[j * n + r] * B[k * n + j];
+        }
+}
+
+void transposeInPlace(double* B, int n)
+{
+    for (int j = 0; j < n; j++)
+        for (int r = j + 1; r < n; r++) std::swap(B[static_cast<size_t>(j) * n + r], B[static_cast<size_t>(r) * n + j]);
+}
+
+// y <- y - C x (transposed: y <- y - C^T x) for the dense n x n block C.
+void subtractDenseProduct(const double* C, int n, bool transposed, const double* x, double* y)
+{
+    if (n >= smallBlock) {
+        const double one = 1.0, minusOne = -1.0;
+        const int inc = 1;
+        dgemv_(transposed ? "T" : "N", &n, &n, &minusOne, C, &n, x, &inc, &one, y, &inc, 1);
+        return;
+    }
+    for (int k = 0; k < n; k++)
+        for (int r = 0; r < n; r++) {
+            if (transposed)
+                y[k] -= C[k * n + r] * x[r];
+            else
+                y[r] -= C[k * n + r] * x[k];
+        }
+}
+
+// D <- D - C Z^T for dense n x n blocks.
+void subtractDenseSchur(const double* C, int n, const double* Z, double* D)
+{
+    if (n >= smallBlock) {
+        const double one = 1.0, minusOne = -1.0;
+        dgemm_("N", "T", &n, &n, &n, &minusOne, C, &n, Z, &n, &one, D, &n, 1, 1);
+        return;
+    }
+    for (int j = 0; j < n; j++)
+        for (int k = 0; k < n; k++)
+            for (int r = 0; r < n; r++) D[j * n + r] -= C[k * n + r] * Z[k * n + j];
+}
+
 // ----- the solver -----
+
+// The coupling of a row to the neighbour eliminated before it. When sparse enough it is read
+// from its non-zeros, column by column; the lists keep their room from one setup to the next
+// (the pattern of a Jacobian rarely changes), and the dense block, no longer needed, serves the
+// Schur update as workspace.
+struct CouplingTag {
+    bool compressed;
+    size_t* columnStart; // n + 1 positions in rows and values
+    int* rows;
+    double* values;
+    size_t capacity;
+};
 
 struct BlockSolverContent {
     int threads;      // the two halves of the elimination run in parallel with two or more
                       // (and blocks of at least minimumParallelBlock rows)
     int* pivots;      // n per block row
     double* rowScale; // powers of two that bring each row's largest entry to [1, 2)
+    CouplingTag* couplings; // one per interface k, between block rows k and k + 1
+    int interfaces;
     sunindextype lastFlag;
 };
 
@@ -168,6 +275,21 @@ const int minimumParallelBlock = 32;
 bool inParallel(const BlockSolverContent* c, const BlockMatrixContent* m)
 {
     return c->threads > 1 && m->n >= minimumParallelBlock;
+}
+
+// A coupling is multiplied from its non-zeros when at most this share of its entries is
+// non-zero: beyond it the dense product (BLAS, or the loops on small blocks) is as fast.
+bool sparseEnough(size_t nonZeros, int n)
+{
+    const double share = n >= smallBlock ? 0.15 : 0.30;
+    return static_cast<double>(nonZeros) <= share * n * n;
+}
+
+// The coupling block (row, offset) lies on the interface between rows row - 1 and row (offset
+// -1) or row and row + 1 (offset +1).
+CouplingTag* couplingOf(const BlockSolverContent* c, int row, int offset)
+{
+    return c->couplings + (offset < 0 ? row - 1 : row);
 }
 
 SUNLinearSolver_Type blockSolverType(SUNLinearSolver) { return SUNLINEARSOLVER_DIRECT; }
@@ -182,66 +304,145 @@ int blockSolverInitialize(SUNLinearSolver S)
 
 // Rows of an iteration matrix differ by many orders of magnitude (algebraic rows next to rows
 // carrying the time derivative). Each row is scaled by the power of two that brings its largest
-// entry to [1, 2): exact, and it only changes which pivots are chosen.
-void equilibrateRows(const BlockMatrixContent* m, double* rowScale)
+// entry to [1, 2): exact, and it only changes which pivots are chosen. Done row by row as the
+// elimination reaches it, while its blocks come into cache anyway.
+void equilibrateRow(const BlockMatrixContent* m, double* rowScale, int i)
 {
     const int n = m->n;
-    for (int i = 0; i < m->blocks; i++) {
-        double* scale = rowScale + static_cast<size_t>(i) * n;
-        std::fill(scale, scale + n, 0.0);
-        for (int offset = -1; offset <= 1; offset++) {
-            const double* b = block(m, i, offset);
-            for (int col = 0; col < n; col++)
-                for (int row = 0; row < n; row++) scale[row] = std::max(scale[row], std::fabs(b[col * n + row]));
-        }
-        for (int row = 0; row < n; row++) {
-            int exponent = 0;
-            std::frexp(scale[row], &exponent);
-            scale[row] = scale[row] > 0.0 && std::isfinite(scale[row]) ? std::ldexp(1.0, 1 - exponent) : 1.0;
-        }
-        for (int offset = -1; offset <= 1; offset++) {
-            double* b = block(m, i, offset);
-            for (int col = 0; col < n; col++)
-                for (int row = 0; row < n; row++) b[col * n + row] *= scale[row];
+    const int firstOffset = i == 0 ? 0 : -1, lastOffset = i == m->blocks - 1 ? 0 : 1;
+    double* scale = rowScale + static_cast<size_t>(i) * n;
+    std::fill(scale, scale + n, 0.0);
+    for (int offset = firstOffset; offset <= lastOffset; offset++) {
+        const double* b = block(m, i, offset);
+        for (int col = 0; col < n; col++)
+            for (int row = 0; row < n; row++) scale[row] = std::max(scale[row], std::fabs(b[col * n + row]));
+    }
+    for (int row = 0; row < n; row++) {
+        int exponent = 0;
+        std::frexp(scale[row], &exponent);
+        scale[row] = scale[row] > 0.0 && std::isfinite(scale[row]) ? std::ldexp(1.0, 1 - exponent) : 1.0;
+    }
+    for (int offset = firstOffset; offset <= lastOffset; offset++) {
+        double* b = block(m, i, offset);
+        for (int col = 0; col < n; col++)
+            for (int row = 0; row < n; row++) b[col * n + row] *= scale[row];
+    }
+}
+
+// Gathers the non-zeros of the coupling block (row, offset) when they are few enough and their
+// lists can hold them (they grow when needed; without the memory the block stays dense).
+void compressCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset)
+{
+    CouplingTag* k = couplingOf(c, row, offset);
+    const double* b = block(m, row, offset);
+    size_t nonZeros = 0;
+    for (size_t e = 0; e < blockLength(m); e++) nonZeros += b[e] != 0.0;
+    k->compressed = false;
+    if (!sparseEnough(nonZeros, m->n)) return;
+    // One slot more: each entry is written to the next slot, which only a non-zero keeps.
+    if (nonZeros + 1 > k->capacity) {
+        auto* rows = static_cast<int*>(std::realloc(k->rows, (nonZeros + 1) * sizeof(int)));
+        if (rows != nullptr) k->rows = rows;
+        auto* values = static_cast<double*>(std::realloc(k->values, (nonZeros + 1) * sizeof(double)));
+        if (values != nullptr) k->values = values;
+        if (rows == nullptr || values == nullptr) return;
+        k->capacity = nonZeros + 1;
+    }
+    const int n = m->n;
+    size_t position = 0;
+    for (int col = 0; col < n; col++) {
+        k->columnStart[col] = position;
+        for (int r = 0; r < n; r++) {
+            k->rows[position] = r;
+            k->values[position] = b[col * n + r];
+            position += b[col * n + r] != 0.0;
         }
     }
+    k->columnStart[n] = position;
+    k->compressed = true;
+}
+
+// y <- y + a x over n entries
+void addMultiple(double* __restrict y, double a, const double* __restrict x, int n)
+{
+    for (int j = 0; j < n; j++) y[j] += a * x[j];
+}
+
+// D <- D - C G for the coupling block C = (row, offset) and the neighbour's eliminated coupling
+// G, held transposed (Z = G^T). From the non-zeros, the product is gathered transposed in the
+// coupling's dense block (each non-zero C_rk adds C_rk times row k of G, contiguous in Z, to
+// row r) and subtracted from D after.
+void subtractSchur(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, const double* Z,
+                   double* D)
+{
+    const CouplingTag* k = couplingOf(c, row, offset);
+    const int n = m->n;
+    double* productTransposed = block(m, row, offset);
+    if (!k->compressed) {
+        subtractDenseSchur(productTransposed, n, Z, D);
+        return;
+    }
+    std::fill(productTransposed, productTransposed + blockLength(m), 0.0);
+    for (int col = 0; col < n; col++)
+        for (size_t p = k->columnStart[col]; p < k->columnStart[col + 1]; p++)
+            addMultiple(productTransposed + static_cast<size_t>(k->rows[p]) * n, k->values[p],
+                        Z + static_cast<size_t>(col) * n, n);
+    for (int j = 0; j < n; j++)
+        for (int r = 0; r < n; r++) D[static_cast<size_t>(j) * n + r] -= productTransposed[static_cast<size_t>(r) * n + j];
+}
+
+// y <- y - C x for the coupling block C = (row, offset).
+void subtractCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset,
+                      const double* x, double* y)
+{
+    const CouplingTag* k = couplingOf(c, row, offset);
+    if (!k->compressed) {
+        subtractDenseProduct(block(m, row, offset), m->n, false, x, y);
+        return;
+    }
+    for (int col = 0; col < m->n; col++)
+        for (size_t p = k->columnStart[col]; p < k->columnStart[col + 1]; p++) y[k->rows[p]] -= k->values[p] * x[col];
+}
+
+// The row before's coupling and eliminated coupling come off row i's diagonal block.
+void subtractNeighbour(const BlockSolverContent* c, const BlockMatrixContent* m, int i, int offset)
+{
+    compressCoupling(c, m, i, offset);
+    subtractSchur(c, m, i, offset, block(m, i + offset, -offset), block(m, i, 0));
 }
 
 // Block LU from both ends towards the middle row, the two halves independent: the rows from
 // first towards middle (dir +1 from the top, -1 from the bottom) each have their diagonal block
 // less the coupling to the row before times that row's eliminated coupling factored, and their
-// coupling to the next row replaced by the factored block's inverse times it. Returns the failing
-// 1-based column, 0, or -1 for an argument LAPACK refuses.
-sunindextype eliminate(const BlockMatrixContent* m, int* pivots, int first, int middle, int dir)
+// coupling to the next row replaced by its eliminated form G = D^{-1} U, held transposed so
+// that the next row's sparse update reads rows of G contiguously. Returns the failing 1-based
+// column, 0, or -1 for an argument LAPACK refuses.
+sunindextype eliminate(const BlockSolverContent* c, const BlockMatrixContent* m, int first, int middle, int dir)
 {
     const int n = m->n;
-    const double one = 1.0, minusOne = -1.0;
     for (int i = first; i != middle; i += dir) {
-        double* D = block(m, i, 0);
-        if (i != first) dgemm_("N", "N", &n, &n, &n, &minusOne, block(m, i, -dir), &n, block(m, i - dir, dir), &n, &one, D, &n, 1, 1);
-        int* p = pivots + static_cast<size_t>(i) * n;
-        int info = 0;
-        dgetrf_(&n, &n, D, &n, p, &info);
+        equilibrateRow(m, c->rowScale, i);
+        if (i != first) subtractNeighbour(c, m, i, -dir);
+        int* p = c->pivots + static_cast<size_t>(i) * n;
+        const int info = factorBlock(block(m, i, 0), n, p);
         if (info != 0) return info > 0 ? static_cast<sunindextype>(i) * n + info : -1;
-        dgetrs_("N", &n, &n, D, &n, p, block(m, i, dir), &n, &info, 1);
+        solveBlock(block(m, i, 0), n, p, block(m, i, dir), n);
+        transposeInPlace(block(m, i, dir), n);
     }
     return 0;
 }
 
 // The middle row takes both eliminated neighbours.
-sunindextype eliminateMiddle(const BlockMatrixContent* m, int* pivots, int middle)
+sunindextype eliminateMiddle(const BlockSolverContent* c, const BlockMatrixContent* m, int middle)
 {
     const int n = m->n;
-    const double one = 1.0, minusOne = -1.0;
-    double* D = block(m, middle, 0);
+    equilibrateRow(m, c->rowScale, middle);
     for (int dir = -1; dir <= 1; dir += 2) {
         const int neighbour = middle + dir;
-        if (neighbour < 0 || neighbour >= m->blocks) continue;
-        dgemm_("N", "N", &n, &n, &n, &minusOne, block(m, middle, dir), &n, block(m, neighbour, -dir), &n, &one, D, &n, 1, 1);
+        if (neighbour >= 0 && neighbour < m->blocks) subtractNeighbour(c, m, middle, dir);
     }
-    int info = 0;
-    dgetrf_(&n, &n, D, &n, pivots + static_cast<size_t>(middle) * n, &info);
-    return info > 0 ? static_cast<sunindextype>(middle) * n + info : info < 0 ? -1 : 0;
+    const int info = factorBlock(block(m, middle, 0), n, c->pivots + static_cast<size_t>(middle) * n);
+    return info > 0 ? static_cast<sunindextype>(middle) * n + info : info;
 }
 
 int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
@@ -253,52 +454,41 @@ int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
     }
     const BlockMatrixContent* m = matrix(A);
     const int middle = m->blocks / 2;
-    equilibrateRows(m, c->rowScale);
     sunindextype top = 0, bottom = 0;
 #pragma omp parallel sections num_threads(2) if (inParallel(c, m))
     {
 #pragma omp section
-        top = eliminate(m, c->pivots, 0, middle, 1);
+        top = eliminate(c, m, 0, middle, 1);
 #pragma omp section
-        bottom = eliminate(m, c->pivots, m->blocks - 1, middle, -1);
+        bottom = eliminate(c, m, m->blocks - 1, middle, -1);
     }
-    sunindextype flag = top != 0 ? top : bottom != 0 ? bottom : eliminateMiddle(m, c->pivots, middle);
+    sunindextype flag = top != 0 ? top : bottom != 0 ? bottom : eliminateMiddle(c, m, middle);
     c->lastFlag = flag;
     if (flag > 0) return SUNLS_LUFACT_FAIL;
     return flag < 0 ? SUNLS_PACKAGE_FAIL_UNREC : SUNLS_SUCCESS;
 }
 
-// x_i <- x_i - C x_j for the dense block C.
-void subtractProduct(const BlockMatrixContent* m, const double* C, const double* xj, double* xi)
-{
-    const int inc = 1;
-    const double one = 1.0, minusOne = -1.0;
-    dgemv_("N", &m->n, &m->n, &minusOne, C, &m->n, xj, &inc, &one, xi, &inc, 1);
-}
-
-void solveDiagonal(const BlockMatrixContent* m, const int* pivots, int i, double* x)
-{
-    const int oneRightHandSide = 1;
-    int info = 0;
-    dgetrs_("N", &m->n, &oneRightHandSide, block(m, i, 0), &m->n, pivots + static_cast<size_t>(i) * m->n,
-            x + static_cast<size_t>(i) * m->n, &m->n, &info, 1);
-}
-
 double* part(const BlockMatrixContent* m, double* x, int i) { return x + static_cast<size_t>(i) * m->n; }
 
+void solveDiagonal(const BlockSolverContent* c, const BlockMatrixContent* m, int i, double* x)
+{
+    solveBlock(block(m, i, 0), m->n, c->pivots + static_cast<size_t>(i) * m->n, part(m, x, i), 1);
+}
+
 // Forward substitution over the rows one elimination sweep factored.
-void forward(const BlockMatrixContent* m, const int* pivots, double* x, int first, int middle, int dir)
+void forward(const BlockSolverContent* c, const BlockMatrixContent* m, double* x, int first, int middle, int dir)
 {
     for (int i = first; i != middle; i += dir) {
-        if (i != first) subtractProduct(m, block(m, i, -dir), part(m, x, i - dir), part(m, x, i));
-        solveDiagonal(m, pivots, i, x);
+        if (i != first) subtractCoupling(c, m, i, -dir, part(m, x, i - dir), part(m, x, i));
+        solveDiagonal(c, m, i, x);
     }
 }
 
-// Back substitution from the middle row outwards to first.
+// Back substitution from the middle row outwards to first, with the eliminated couplings.
 void backward(const BlockMatrixContent* m, double* x, int first, int middle, int dir)
 {
-    for (int i = middle - dir; i != first - dir; i -= dir) subtractProduct(m, block(m, i, dir), part(m, x, i + dir), part(m, x, i));
+    for (int i = middle - dir; i != first - dir; i -= dir)
+        subtractDenseProduct(block(m, i, dir), m->n, true, part(m, x, i + dir), part(m, x, i));
 }
 
 int blockSolverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, realtype)
@@ -312,14 +502,14 @@ int blockSolverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, rea
 #pragma omp parallel sections num_threads(2) if (inParallel(c, m))
     {
 #pragma omp section
-        forward(m, c->pivots, xd, 0, middle, 1);
+        forward(c, m, xd, 0, middle, 1);
 #pragma omp section
-        forward(m, c->pivots, xd, last, middle, -1);
+        forward(c, m, xd, last, middle, -1);
     }
     for (int dir = -1; dir <= 1; dir += 2)
         if (middle + dir >= 0 && middle + dir <= last)
-            subtractProduct(m, block(m, middle, dir), part(m, xd, middle + dir), part(m, xd, middle));
-    solveDiagonal(m, c->pivots, middle, xd);
+            subtractCoupling(c, m, middle, dir, part(m, xd, middle + dir), part(m, xd, middle));
+    solveDiagonal(c, m, middle, xd);
 #pragma omp parallel sections num_threads(2) if (inParallel(c, m))
     {
 #pragma omp section
@@ -332,12 +522,40 @@ int blockSolverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, rea
 
 sunindextype blockSolverLastFlag(SUNLinearSolver S) { return solver(S)->lastFlag; }
 
+void freeCouplings(CouplingTag* couplings, int count)
+{
+    if (couplings == nullptr) return;
+    for (int k = 0; k < count; k++) {
+        std::free(couplings[k].columnStart);
+        std::free(couplings[k].rows);
+        std::free(couplings[k].values);
+    }
+    std::free(couplings);
+}
+
+// One coupling per interface, each with its column positions; the lists grow at setup.
+CouplingTag* newCouplings(int count, int n)
+{
+    auto* couplings = static_cast<CouplingTag*>(std::calloc(std::max<size_t>(count, 1), sizeof(CouplingTag)));
+    if (couplings == nullptr) return nullptr;
+    for (int k = 0; k < count; k++) {
+        couplings[k].columnStart = static_cast<size_t*>(std::calloc(static_cast<size_t>(n) + 1, sizeof(size_t)));
+        if (couplings[k].columnStart == nullptr) {
+            freeCouplings(couplings, count);
+            return nullptr;
+        }
+    }
+    return couplings;
+}
+
 int blockSolverFree(SUNLinearSolver S)
 {
     if (S == nullptr) return SUNLS_SUCCESS;
     if (S->content != nullptr) {
-        std::free(solver(S)->pivots);
-        std::free(solver(S)->rowScale);
+        BlockSolverContent* c = solver(S);
+        std::free(c->pivots);
+        std::free(c->rowScale);
+        freeCouplings(c->couplings, c->interfaces);
         std::free(S->content);
         S->content = nullptr;
     }
@@ -386,8 +604,10 @@ SUNLinearSolver SUNLinSol_BlockTridiagonal(N_Vector y, SUNMatrix A, SUNContext c
         c->threads = 1;
         c->pivots = static_cast<int*>(std::calloc(static_cast<size_t>(n), sizeof(int)));
         c->rowScale = static_cast<double*>(std::calloc(static_cast<size_t>(n), sizeof(double)));
+        c->interfaces = matrix(A)->blocks - 1;
+        c->couplings = newCouplings(c->interfaces, matrix(A)->n);
     }
-    if (c == nullptr || c->pivots == nullptr || c->rowScale == nullptr) {
+    if (c == nullptr || c->pivots == nullptr || c->rowScale == nullptr || c->couplings == nullptr) {
         blockSolverFree(S);
         return nullptr;
     }
