@@ -33,27 +33,29 @@ std::vector<double> denseSolve(std::vector<double> A, std::vector<double> b, siz
 
 struct SolveCase {
     int blocks, n;
-    double rowSpread; // rows scaled by up to 10^rowSpread, as algebraic rows beside 1/h rows
+    double rowSpread;     // rows scaled by up to 10^rowSpread, as algebraic rows beside 1/h rows
     int threads;
+    double couplingShare; // of the off-diagonal entries that are non-zero, at random places
 };
 
-class BlockSolverTest : public ::testing::TestWithParam<SolveCase> {};
-
-// Random blocks whose diagonal blocks need row exchanges (small diagonal entries), rows of very
-// different magnitude; the solution must match the dense solve of the same matrix.
-TEST_P(BlockSolverTest, MatchesTheDenseSolve)
-{
-    const SolveCase c = GetParam();
+struct contextTag {
     SUNContext ctx = nullptr;
-    SUNContext_Create(nullptr, &ctx);
+    contextTag() { SUNContext_Create(nullptr, &ctx); }
+    ~contextTag() { SUNContext_Free(&ctx); }
+};
+
+// Fills A with random blocks whose diagonal blocks need row exchanges (small diagonal entries),
+// rows of very different magnitude and couplings of the given share of non-zeros; returns the
+// same matrix dense, row-major.
+std::vector<double> fillRandom(SUNMatrix A, const SolveCase& c, unsigned seed)
+{
     const size_t N = static_cast<size_t>(c.blocks) * c.n;
-    SUNMatrix A = SUNBlockTridiagonalMatrix(c.blocks, c.n, ctx);
-    ASSERT_NE(A, nullptr);
     std::vector<double> dense(N * N, 0.0);
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> entry(-1.0, 1.0);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> entry(-1.0, 1.0), chance(0.0, 1.0);
     std::vector<double> rowScale(N);
     for (double& s : rowScale) s = std::pow(10.0, c.rowSpread * (entry(rng) + 1.0) / 2.0);
+    SUNMatZero(A);
     for (int i = 0; i < c.blocks; i++)
         for (int offset = -1; offset <= 1; offset++) {
             if (i + offset < 0 || i + offset >= c.blocks) continue;
@@ -61,6 +63,7 @@ TEST_P(BlockSolverTest, MatchesTheDenseSolve)
             for (int col = 0; col < c.n; col++)
                 for (int row = 0; row < c.n; row++) {
                     double v = entry(rng);
+                    if (offset != 0 && chance(rng) >= c.couplingShare) continue;
                     if (offset == 0 && row == col) v *= 1e-3; // forces pivoting
                     const size_t R = static_cast<size_t>(i) * c.n + row, C = static_cast<size_t>(i + offset) * c.n + col;
                     v *= rowScale[R];
@@ -68,52 +71,110 @@ TEST_P(BlockSolverTest, MatchesTheDenseSolve)
                     dense[R * N + C] = v;
                 }
         }
+    return dense;
+}
+
+// Factors A (filled as dense) and checks the solve of dense x = rhs against the dense solve.
+void expectDenseSolution(SUNLinearSolver S, SUNMatrix A, const std::vector<double>& dense, SUNContext ctx)
+{
+    const size_t N = static_cast<size_t>(SUNBlockTridiagonalMatrix_Blocks(A) * SUNBlockTridiagonalMatrix_BlockSize(A));
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> entry(-1.0, 1.0);
     std::vector<double> x(N), rhs(N, 0.0);
     for (double& v : x) v = entry(rng);
     for (size_t r = 0; r < N; r++)
         for (size_t k = 0; k < N; k++) rhs[r] += dense[r * N + k] * x[k];
-
     N_Vector b = N_VNew_Serial(static_cast<sunindextype>(N), ctx), solution = N_VClone(b);
     std::copy(rhs.begin(), rhs.end(), N_VGetArrayPointer(b));
-    SUNLinearSolver S = SUNLinSol_BlockTridiagonal(b, A, ctx);
-    ASSERT_NE(S, nullptr);
-    SUNLinSol_BlockTridiagonalSetThreads(S, c.threads);
-    ASSERT_EQ(SUNLinSolInitialize(S), SUNLS_SUCCESS);
     ASSERT_EQ(SUNLinSolSetup(S, A), SUNLS_SUCCESS);
     ASSERT_EQ(SUNLinSolSolve(S, A, solution, b, 0.0), SUNLS_SUCCESS);
     const std::vector<double> reference = denseSolve(dense, rhs, N);
     for (size_t k = 0; k < N; k++) EXPECT_NEAR(N_VGetArrayPointer(solution)[k], reference[k], 1e-9) << k;
-
-    SUNLinSolFree(S);
     N_VDestroy(b);
     N_VDestroy(solution);
-    SUNMatDestroy(A);
-    SUNContext_Free(&ctx);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, BlockSolverTest,
-                         ::testing::Values(SolveCase{1, 4, 0.0, 1}, SolveCase{2, 3, 0.0, 1}, SolveCase{3, 3, 0.0, 2},
-                                           SolveCase{7, 5, 0.0, 1}, SolveCase{8, 5, 0.0, 2},
-                                           SolveCase{6, 9, 12.0, 2}, SolveCase{5, 40, 6.0, 2}));
+class BlockSolverTest : public ::testing::TestWithParam<SolveCase> {};
 
-// A zero diagonal block is a recoverable failure that names its column.
-TEST(BlockSolver, SingularBlockIsARecoverableFailure)
+// The solution must match the dense solve of the same matrix, whichever way the blocks are
+// treated: dense or sparse couplings, library calls or plain loops on small blocks.
+TEST_P(BlockSolverTest, MatchesTheDenseSolve)
 {
-    SUNContext ctx = nullptr;
-    SUNContext_Create(nullptr, &ctx);
-    SUNMatrix A = SUNBlockTridiagonalMatrix(3, 2, ctx);
-    SUNMatZero(A);
-    for (int i = 0; i < 3; i++)
-        for (int k = 0; k < 2; k++) SUNBlockTridiagonalMatrix_Block(A, i, 0)[k * 2 + k] = i == 1 ? 0.0 : 1.0;
-    N_Vector y = N_VNew_Serial(6, ctx);
-    SUNLinearSolver S = SUNLinSol_BlockTridiagonal(y, A, ctx);
-    SUNLinSolInitialize(S);
-    EXPECT_EQ(SUNLinSolSetup(S, A), SUNLS_LUFACT_FAIL);
-    EXPECT_EQ(SUNLinSolLastFlag(S), 3);
+    const SolveCase c = GetParam();
+    contextTag context;
+    SUNMatrix A = SUNBlockTridiagonalMatrix(c.blocks, c.n, context.ctx);
+    ASSERT_NE(A, nullptr);
+    const std::vector<double> dense = fillRandom(A, c, 5);
+    N_Vector y = N_VNew_Serial(static_cast<sunindextype>(c.blocks) * c.n, context.ctx);
+    SUNLinearSolver S = SUNLinSol_BlockTridiagonal(y, A, context.ctx);
+    ASSERT_NE(S, nullptr);
+    SUNLinSol_BlockTridiagonalSetThreads(S, c.threads);
+    ASSERT_EQ(SUNLinSolInitialize(S), SUNLS_SUCCESS);
+    expectDenseSolution(S, A, dense, context.ctx);
     SUNLinSolFree(S);
     N_VDestroy(y);
     SUNMatDestroy(A);
-    SUNContext_Free(&ctx);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BlockSolverTest,
+                         ::testing::Values(SolveCase{1, 4, 0.0, 1, 1.0}, SolveCase{2, 3, 0.0, 1, 1.0},
+                                           SolveCase{3, 3, 0.0, 2, 1.0}, SolveCase{7, 5, 0.0, 1, 1.0},
+                                           SolveCase{8, 5, 0.0, 2, 1.0}, SolveCase{6, 9, 12.0, 2, 1.0},
+                                           SolveCase{5, 40, 6.0, 2, 1.0},
+                                           // sparse couplings on small blocks, and none at all
+                                           SolveCase{7, 10, 6.0, 1, 0.25}, SolveCase{6, 8, 0.0, 1, 0.0},
+                                           // library calls: sparse, just too dense, none, two threads
+                                           SolveCase{6, 24, 6.0, 1, 0.05}, SolveCase{4, 21, 0.0, 1, 0.5},
+                                           SolveCase{4, 24, 0.0, 1, 0.0}, SolveCase{6, 40, 12.0, 2, 0.04}));
+
+// The lists of non-zeros kept from one setup grow when the next Jacobian has more.
+TEST(BlockSolver, RefactorsWithMoreNonZeros)
+{
+    contextTag context;
+    SUNMatrix A = SUNBlockTridiagonalMatrix(5, 24, context.ctx);
+    N_Vector y = N_VNew_Serial(5 * 24, context.ctx);
+    SUNLinearSolver S = SUNLinSol_BlockTridiagonal(y, A, context.ctx);
+    SUNLinSolInitialize(S);
+    for (double share : {0.01, 0.12, 0.03}) {
+        const std::vector<double> dense = fillRandom(A, SolveCase{5, 24, 3.0, 1, share}, 7);
+        expectDenseSolution(S, A, dense, context.ctx);
+    }
+    SUNLinSolFree(S);
+    N_VDestroy(y);
+    SUNMatDestroy(A);
+}
+
+struct SingularCase {
+    int n, row, zeroColumn;
+};
+
+class SingularBlockTest : public ::testing::TestWithParam<SingularCase> {};
+
+// A diagonal block with a zero column is a recoverable failure that names the column, in the
+// top and bottom sweeps and the middle row, on small blocks and large.
+TEST_P(SingularBlockTest, IsARecoverableFailureNamingItsColumn)
+{
+    const SingularCase c = GetParam();
+    const int blocks = 5;
+    contextTag context;
+    SUNMatrix A = SUNBlockTridiagonalMatrix(blocks, c.n, context.ctx);
+    SUNMatZero(A);
+    for (int i = 0; i < blocks; i++)
+        for (int k = 0; k < c.n; k++)
+            SUNBlockTridiagonalMatrix_Block(A, i, 0)[k * c.n + k] = i == c.row && k == c.zeroColumn ? 0.0 : 1.0;
+    N_Vector y = N_VNew_Serial(blocks * c.n, context.ctx);
+    SUNLinearSolver S = SUNLinSol_BlockTridiagonal(y, A, context.ctx);
+    SUNLinSolInitialize(S);
+    EXPECT_EQ(SUNLinSolSetup(S, A), SUNLS_LUFACT_FAIL);
+    EXPECT_EQ(SUNLinSolLastFlag(S), c.row * c.n + c.zeroColumn + 1);
+    SUNLinSolFree(S);
+    N_VDestroy(y);
+    SUNMatDestroy(A);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, SingularBlockTest,
+                         ::testing::Values(SingularCase{2, 2, 0}, SingularCase{2, 2, 1}, SingularCase{6, 0, 3},
+                                           SingularCase{6, 4, 5}, SingularCase{24, 1, 0}, SingularCase{24, 2, 23},
+                                           SingularCase{24, 3, 11}));
 
 } // namespace
