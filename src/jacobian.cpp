@@ -25,15 +25,16 @@ const double Ru = 8314.4621; // J/(kmol K)
 
 // What one thread works with: its gas objects; for the columns of the point it perturbs the
 // increments, the values of the perturbed point (nvar of them, with their arrays) and, per face,
-// the gradients (nsp per column), the temperature gradients and the fluxes through the frozen
-// map; the values of the two faces of one column; the production-rate derivatives of a point.
+// the frozen map applied to the point's mole fractions, the temperature gradients and the fluxes
+// (nsp per column); the values of the two faces of one column; the production-rate derivatives
+// of a point.
 struct threadScratchTag {
     gas::IdealGasMix* gas;
     gas::Transport* trans;
     std::vector<pointValuesTag> points;
     faceValuesTag left, right;
-    std::vector<double> pointStorage, moleFractions, gradients, increments;
-    std::vector<double> leftGradients, rightGradients, leftGradT, rightGradT, leftFluxes, rightFluxes;
+    std::vector<double> pointStorage, gradients, increments;
+    std::vector<double> leftMapX, rightMapX, leftGradT, rightGradT, leftFluxes, rightFluxes;
     std::vector<double> dwdT, dwdP, dwdY;
 };
 
@@ -50,6 +51,8 @@ struct jacobianWorkTag {
     // gradient (column of the reference species zero), then per unit temperature gradient and
     // unit face mass fraction of the species.
     std::vector<double> fluxMaps;
+    std::vector<double> mappedFluxes; // per face, the map times the current gradients (nsp)
+    std::vector<double> spacing;      // per face, the current radius difference
     std::vector<threadScratchTag> scratch;
 };
 
@@ -66,10 +69,10 @@ void sizeScratch(threadScratchTag* s, UserData data, int t)
         s->points[c].cpR = &s->pointStorage[2 * nsp * c];
         s->points[c].hRT = s->points[c].cpR + nsp;
     }
-    s->moleFractions.assign(nsp, 0.0);
     s->gradients.assign(nsp, 0.0);
     s->increments.assign(nvar, 0.0);
-    for (auto* v : {&s->leftGradients, &s->rightGradients, &s->leftFluxes, &s->rightFluxes}) v->assign(nsp * nvar, 0.0);
+    for (auto* v : {&s->leftMapX, &s->rightMapX}) v->assign(nsp, 0.0);
+    for (auto* v : {&s->leftFluxes, &s->rightFluxes}) v->assign(nsp * nvar, 0.0);
     for (auto* v : {&s->leftGradT, &s->rightGradT}) v->assign(nvar, 0.0);
     s->dwdT.assign(nsp, 0.0);
     s->dwdP.assign(nsp, 0.0);
@@ -89,6 +92,8 @@ void sizeWork(jacobianWorkTag* w, UserData data)
     sizeResidualValues(&w->base, N, nsp);
     w->moleFractions.assign(N * nsp, 0.0);
     w->fluxMaps.assign((N - 1) * nsp * (nsp + 1), 0.0);
+    w->mappedFluxes.assign((N - 1) * nsp, 0.0);
+    w->spacing.assign(N - 1, 0.0);
     w->scratch.assign(static_cast<size_t>(threads), threadScratchTag{});
     for (int t = 0; t < threads; t++) sizeScratch(&w->scratch[t], data, t);
 }
@@ -120,6 +125,18 @@ bool overPoints(jacobianWorkTag* w, long first, long last, long stride, Step ste
 double* moleFractionsOf(jacobianWorkTag* w, size_t i) { return w->moleFractions.data() + (i - 1) * w->nsp; }
 
 double* fluxMap(jacobianWorkTag* w, size_t face) { return w->fluxMaps.data() + (face - 1) * w->nsp * (w->nsp + 1); }
+
+double* mappedFlux(jacobianWorkTag* w, size_t face) { return w->mappedFluxes.data() + (face - 1) * w->nsp; }
+
+// Radius difference and temperature gradient of face i of y.
+double faceSpacing(const UserDataTag* data, const double* y, size_t face, double* gradT)
+{
+    const double* left = y + (face - 1) * data->nvar;
+    const double* right = left + data->nvar;
+    const double dr = right[data->kR] - left[data->kR];
+    *gradT = (right[data->kT] - left[data->kT]) / dr;
+    return dr;
+}
 
 // Mass fraction k of face i of y.
 double faceMassFraction(const jacobianWorkTag* w, const UserDataTag* data, const double* y, size_t face, size_t k)
@@ -160,13 +177,13 @@ void addThermalDiffusion(const jacobianWorkTag* w, const residualViewTag* r, siz
     for (size_t k = 0; k < w->nsp; k++) flux[k] += thermal[k] * faceMassFraction(w, r->data, r->y, face, k) * gradT;
 }
 
-// Diffusive fluxes through the frozen map of face i for the columns of gradients (nsp rows each):
-// fluxes = map gradients.
-void mapGradients(jacobianWorkTag* w, size_t face, int columns, const double* gradients, double* fluxes)
+// Diffusive fluxes through the frozen map of face i for the columns of vectors (nsp rows each):
+// fluxes = map vectors.
+void applyMap(jacobianWorkTag* w, size_t face, int columns, const double* vectors, double* fluxes)
 {
     const int m = static_cast<int>(w->nsp);
     const double one = 1.0, zero = 0.0;
-    dgemm_("N", "N", &m, &columns, &m, &one, fluxMap(w, face), &m, gradients, &m, &zero, fluxes, &m, 1, 1);
+    dgemm_("N", "N", &m, &columns, &m, &one, fluxMap(w, face), &m, vectors, &m, &zero, fluxes, &m, 1, 1);
 }
 
 // Face i of r->y with the density and conductivity of the current state; the fluxes through
@@ -198,8 +215,11 @@ bool evaluateCurrentState(jacobianWorkTag* w, const residualViewTag* r)
                              double gradT = 0.0;
                              getGradientsBetween(data, r->y, i, moleFractionsOf(w, i), moleFractionsOf(w, i + 1),
                                                  s->gradients.data(), &gradT);
-                             mapGradients(w, i, 1, s->gradients.data(), w->base.faces[i - 1].flux);
-                             addThermalDiffusion(w, r, i, gradT, w->base.faces[i - 1].flux);
+                             w->spacing[i - 1] = faceSpacing(data, r->y, i, &gradT);
+                             double* flux = w->base.faces[i - 1].flux;
+                             applyMap(w, i, 1, s->gradients.data(), flux);
+                             std::copy(flux, flux + w->nsp, mappedFlux(w, i));
+                             addThermalDiffusion(w, r, i, gradT, flux);
                              return true;
                          })
            && overPoints(w, 1, N, 1, [&](size_t i, threadScratchTag*) {
@@ -248,31 +268,61 @@ void restore(jacobianWorkTag* w, size_t k, double y0, double yp0)
     w->yp[k] = yp0;
 }
 
-// For each perturbed column of point i: the values of the point and the gradients of its faces;
-// then the fluxes of all columns through the frozen maps at once.
+// How a column moves the mole fractions of its point: raising Y_j by inc turns X into
+// X + b (e_j - X) with b = (inc / W_j) / (sum_k Y_k / W_k + inc / W_j); other columns leave X.
+struct moleFractionStepTag {
+    long species; // -1: not a mass-fraction column
+    double b;
+};
+
+moleFractionStepTag moleFractionStep(const UserDataTag* data, const pointValuesTag& current, size_t c, double inc)
+{
+    if (c < data->kY || c >= data->kY + data->nsp) return {-1, 0.0};
+    const size_t j = c - data->kY;
+    const double step = inc / data->gas->molecularWeights()[j];
+    return {static_cast<long>(j), step / (1.0 / current.Wbar + step)};
+}
+
+// Mapped fluxes of face i with its point on side sign (+1: the face's right point, -1: its left
+// point) perturbed: the map is linear, so they follow from the current ones, the map times the
+// point's current mole fractions (mapX) and the map's column j, without a product per column.
+void perturbedFaceFluxes(jacobianWorkTag* w, const residualViewTag* r, size_t face, double sign,
+                         const moleFractionStepTag& step, const double* mapX, double* flux, double* gradT)
+{
+    const size_t nsp = w->nsp;
+    const double dr = faceSpacing(r->data, r->y, face, gradT);
+    const double ratio = w->spacing[face - 1] / dr;
+    const double* current = mappedFlux(w, face);
+    for (size_t k = 0; k < nsp; k++) flux[k] = ratio * current[k];
+    if (step.species < 0) return;
+    const double* column = fluxMap(w, face) + static_cast<size_t>(step.species) * nsp;
+    const double f = sign * step.b / dr;
+    for (size_t k = 0; k < nsp; k++) flux[k] += f * (column[k] - mapX[k]);
+}
+
+// For each perturbed column of point i: the values of the point and the fluxes of its faces
+// through the frozen maps.
 void perturbedValues(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, double cj)
 {
     UserData data = r->data;
     const size_t N = w->npts, nvar = w->nvar, nsp = w->nsp;
-    double* X = s->moleFractions.data();
+    if (i > 1) applyMap(w, i - 1, 1, moleFractionsOf(w, i), s->leftMapX.data());
+    if (i < N) applyMap(w, i, 1, moleFractionsOf(w, i), s->rightMapX.data());
     for (size_t c = 0; c < nvar; c++) {
         const size_t k = (i - 1) * nvar + c;
         const double y0 = w->y[k], yp0 = w->yp[k];
         perturb(w, k, s->increments[c], cj);
         s->points[c].omega = w->base.points[i - 1].omega;
         evaluatePoint(s->gas, r, i, false, &s->points[c]);
-        s->gas->getMoleFractions(X);
+        const moleFractionStepTag step = moleFractionStep(data, w->base.points[i - 1], c, s->increments[c]);
         if (i > 1)
-            getGradientsBetween(data, r->y, i - 1, moleFractionsOf(w, i - 1), X, &s->leftGradients[c * nsp],
+            perturbedFaceFluxes(w, r, i - 1, 1.0, step, s->leftMapX.data(), &s->leftFluxes[c * nsp],
                                 &s->leftGradT[c]);
         if (i < N)
-            getGradientsBetween(data, r->y, i, X, moleFractionsOf(w, i + 1), &s->rightGradients[c * nsp],
+            perturbedFaceFluxes(w, r, i, -1.0, step, s->rightMapX.data(), &s->rightFluxes[c * nsp],
                                 &s->rightGradT[c]);
         restore(w, k, y0, yp0);
     }
-    const int columns = static_cast<int>(nvar);
-    if (i > 1) mapGradients(w, i - 1, columns, s->leftGradients.data(), s->leftFluxes.data());
-    if (i < N) mapGradients(w, i, columns, s->rightGradients.data(), s->rightFluxes.data());
 }
 
 // Column c of point i: perturbs it, evaluates what it touches and stores the quotients.
