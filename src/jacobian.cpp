@@ -122,6 +122,11 @@ bool overPoints(jacobianWorkTag* w, long first, long last, long stride, Step ste
     return ok;
 }
 
+bool allFinite(const double* a, size_t n)
+{
+    return std::all_of(a, a + n, [](double x) { return std::isfinite(x); });
+}
+
 double* moleFractionsOf(jacobianWorkTag* w, size_t i) { return w->moleFractions.data() + (i - 1) * w->nsp; }
 
 double* fluxMap(jacobianWorkTag* w, size_t face) { return w->fluxMaps.data() + (face - 1) * w->nsp * (w->nsp + 1); }
@@ -347,6 +352,7 @@ bool perturbColumn(jacobianWorkTag* w, threadScratchTag* s, const residualViewTa
                          + c * nvar;
         const size_t row0 = (j - 1) * nvar;
         for (size_t m = 0; m < nvar; m++) column[m] = (w->F[row0 + m] - w->F0[row0 + m]) / inc;
+        if (!(ok = allFinite(column, nvar))) break;
     }
     restore(w, k, y0, yp0);
     return ok;
@@ -369,8 +375,8 @@ bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag
 
 // Adds the production-rate terms of interior point i: -W_k w_k / rho in the species rows and
 // sum_k h_k w_k / (rho c_p) in the energy row, for the derivatives of w at fixed rho, c_p and
-// h (the difference quotients hold w and take the rest).
-void addChemistry(const jacobianWorkTag* w, threadScratchTag* s, UserData data, size_t i, SUNMatrix J)
+// h (the difference quotients hold w and take the rest). False when an entry is not finite.
+bool addChemistry(const jacobianWorkTag* w, threadScratchTag* s, UserData data, size_t i, SUNMatrix J)
 {
     const size_t nsp = w->nsp, nvar = w->nvar;
     setGasState(s->gas, data, w->y.data(), i);
@@ -392,6 +398,7 @@ void addChemistry(const jacobianWorkTag* w, threadScratchTag* s, UserData data, 
     addColumn(data->kT, s->dwdT.data());
     addColumn(data->kP, s->dwdP.data());
     for (size_t j = 0; j < nsp; j++) addColumn(data->kY + j, s->dwdY.data() + j * nsp);
+    return allFinite(D, nvar * nvar);
 }
 
 // The points of each of three groups, three apart, are perturbed at the same time: the points
@@ -408,20 +415,9 @@ int assemble(UserData data, jacobianWorkTag* w, double t, double cj, const doubl
             }))
             return 1;
     const bool ok = overPoints(w, 2, N - 1, 1, [&](size_t i, threadScratchTag* s) {
-        addChemistry(w, s, data, i, J);
-        return true;
+        return addChemistry(w, s, data, i, J);
     });
     return ok ? 0 : 1;
-}
-
-bool allFinite(SUNMatrix J, size_t npts, size_t nvar)
-{
-    for (size_t i = 0; i < npts; i++)
-        for (int offset = -1; offset <= 1; offset++) {
-            const double* b = SUNBlockTridiagonalMatrix_Block(J, i, offset);
-            if (!std::all_of(b, b + nvar * nvar, [](double x) { return std::isfinite(x); })) return false;
-        }
-    return true;
 }
 
 } // namespace
@@ -446,7 +442,8 @@ int formStructuredJacobian(UserData data, jacobianWorkTag* w, double t, double c
     const size_t nvar = data->nvar;
     std::fill_n(SUNBlockTridiagonalMatrix_Block(J, 0, -1), nvar * nvar, 0.0);
     std::fill_n(SUNBlockTridiagonalMatrix_Block(J, data->npts - 1, 1), nvar * nvar, 0.0);
-    return assemble(data, w, t, cj, ewt, h, J) == 0 && allFinite(J, data->npts, data->nvar) ? 0 : 1;
+    // A quotient or rate derivative that is not finite fails the Jacobian where it is stored.
+    return assemble(data, w, t, cj, ewt, h, J) == 0 ? 0 : 1;
 }
 
 int structuredJacobian(double t, double cj, N_Vector y, N_Vector yp, N_Vector, SUNMatrix J, void* userData,
