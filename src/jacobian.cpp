@@ -23,18 +23,17 @@ namespace {
 
 const double Ru = 8314.4621; // J/(kmol K)
 
-// What one thread works with: its gas objects; for the columns of the point it perturbs the
-// increments, the values of the perturbed point (nvar of them, with their arrays) and, per face,
-// the frozen map applied to the point's mole fractions, the temperature gradients and the fluxes
-// (nsp per column); the values of the two faces of one column; the production-rate derivatives
-// of a point.
+// What one thread works with: its gas objects; for the point it perturbs, the frozen map of each
+// face applied to the point's current mole fractions, and for one column at a time the values of
+// the perturbed point (with its arrays) and of its two faces (with their fluxes); the
+// production-rate derivatives of a point. Working column by column keeps this in cache.
 struct threadScratchTag {
     gas::IdealGasMix* gas;
     gas::Transport* trans;
-    std::vector<pointValuesTag> points;
+    pointValuesTag point;
     faceValuesTag left, right;
-    std::vector<double> pointStorage, gradients, increments;
-    std::vector<double> leftMapX, rightMapX, leftGradT, rightGradT, leftFluxes, rightFluxes;
+    std::vector<double> pointStorage, gradients;
+    std::vector<double> leftMapX, rightMapX, leftFlux, rightFlux;
     std::vector<double> dwdT, dwdP, dwdY;
 };
 
@@ -60,20 +59,16 @@ namespace {
 
 void sizeScratch(threadScratchTag* s, UserData data, int t)
 {
-    const size_t nsp = data->nsp, nvar = data->nvar;
+    const size_t nsp = data->nsp;
     s->gas = gasOfThread(data, t);
     s->trans = transportOfThread(data, t);
-    s->points.assign(nvar, pointValuesTag{});
-    s->pointStorage.assign(2 * nsp * nvar, 0.0);
-    for (size_t c = 0; c < nvar; c++) {
-        s->points[c].cpR = &s->pointStorage[2 * nsp * c];
-        s->points[c].hRT = s->points[c].cpR + nsp;
-    }
+    s->pointStorage.assign(2 * nsp, 0.0);
+    s->point.cpR = s->pointStorage.data();
+    s->point.hRT = s->point.cpR + nsp;
     s->gradients.assign(nsp, 0.0);
-    s->increments.assign(nvar, 0.0);
-    for (auto* v : {&s->leftMapX, &s->rightMapX}) v->assign(nsp, 0.0);
-    for (auto* v : {&s->leftFluxes, &s->rightFluxes}) v->assign(nsp * nvar, 0.0);
-    for (auto* v : {&s->leftGradT, &s->rightGradT}) v->assign(nvar, 0.0);
+    for (auto* v : {&s->leftMapX, &s->rightMapX, &s->leftFlux, &s->rightFlux}) v->assign(nsp, 0.0);
+    s->left.flux = s->leftFlux.data();
+    s->right.flux = s->rightFlux.data();
     s->dwdT.assign(nsp, 0.0);
     s->dwdP.assign(nsp, 0.0);
     s->dwdY.assign(nsp * nsp, 0.0);
@@ -246,13 +241,12 @@ double increment(double y, double yp, double ewt, double h)
 
 // Rows of point j next to perturbed point i (or of i itself), from the perturbed values where
 // a point or face touches i and the current ones elsewhere.
-bool perturbedRows(const jacobianWorkTag* w, const threadScratchTag* s, const residualViewTag* r, size_t i, size_t c,
-                   size_t j)
+bool perturbedRows(const jacobianWorkTag* w, const threadScratchTag* s, const residualViewTag* r, size_t i, size_t j)
 {
     const size_t N = w->npts;
     const pointValuesTag* points = w->base.points.data();
     const faceValuesTag* faces = w->base.faces.data();
-    auto point = [&](size_t k) -> const pointValuesTag* { return k == i ? &s->points[c] : &points[k - 1]; };
+    auto point = [&](size_t k) -> const pointValuesTag* { return k == i ? &s->point : &points[k - 1]; };
     auto face = [&](size_t k) -> const faceValuesTag* {
         if (k + 1 == i) return &s->left;
         return k == i ? &s->right : &faces[k - 1];
@@ -305,49 +299,37 @@ void perturbedFaceFluxes(jacobianWorkTag* w, const residualViewTag* r, size_t fa
     for (size_t k = 0; k < nsp; k++) flux[k] += f * (column[k] - mapX[k]);
 }
 
-// For each perturbed column of point i: the values of the point and the fluxes of its faces
-// through the frozen maps.
-void perturbedValues(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, double cj)
+// The values of point i and of its faces with column c perturbed (y already is): the faces with
+// the density and conductivity of the current state and their fluxes through the frozen maps.
+void perturbedValues(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, size_t c,
+                     double inc)
 {
-    UserData data = r->data;
-    const size_t N = w->npts, nvar = w->nvar, nsp = w->nsp;
-    if (i > 1) applyMap(w, i - 1, 1, moleFractionsOf(w, i), s->leftMapX.data());
-    if (i < N) applyMap(w, i, 1, moleFractionsOf(w, i), s->rightMapX.data());
-    for (size_t c = 0; c < nvar; c++) {
-        const size_t k = (i - 1) * nvar + c;
-        const double y0 = w->y[k], yp0 = w->yp[k];
-        perturb(w, k, s->increments[c], cj);
-        s->points[c].omega = w->base.points[i - 1].omega;
-        evaluatePoint(s->gas, r, i, false, &s->points[c]);
-        const moleFractionStepTag step = moleFractionStep(data, w->base.points[i - 1], c, s->increments[c]);
-        if (i > 1)
-            perturbedFaceFluxes(w, r, i - 1, 1.0, step, s->leftMapX.data(), &s->leftFluxes[c * nsp],
-                                &s->leftGradT[c]);
-        if (i < N)
-            perturbedFaceFluxes(w, r, i, -1.0, step, s->rightMapX.data(), &s->rightFluxes[c * nsp],
-                                &s->rightGradT[c]);
-        restore(w, k, y0, yp0);
+    const pointValuesTag& current = w->base.points[i - 1];
+    s->point.omega = current.omega;
+    evaluatePoint(s->gas, r, i, false, &s->point);
+    const moleFractionStepTag step = moleFractionStep(r->data, current, c, inc);
+    double gradT = 0.0;
+    if (i > 1) {
+        perturbedFaceFluxes(w, r, i - 1, 1.0, step, s->leftMapX.data(), s->left.flux, &gradT);
+        frozenFace(w, r, i - 1, gradT, &s->left);
+    }
+    if (i < w->npts) {
+        perturbedFaceFluxes(w, r, i, -1.0, step, s->rightMapX.data(), s->right.flux, &gradT);
+        frozenFace(w, r, i, gradT, &s->right);
     }
 }
 
 // Column c of point i: perturbs it, evaluates what it touches and stores the quotients.
 bool perturbColumn(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, size_t c, double cj,
-                   SUNMatrix J)
+                   double inc, SUNMatrix J)
 {
-    const size_t N = w->npts, nvar = w->nvar, nsp = w->nsp, k = (i - 1) * nvar + c;
-    const double y0 = w->y[k], yp0 = w->yp[k], inc = s->increments[c];
+    const size_t N = w->npts, nvar = w->nvar, k = (i - 1) * nvar + c;
+    const double y0 = w->y[k], yp0 = w->yp[k];
     perturb(w, k, inc, cj);
-    if (i > 1) {
-        s->left.flux = &s->leftFluxes[c * nsp];
-        frozenFace(w, r, i - 1, s->leftGradT[c], &s->left);
-    }
-    if (i < N) {
-        s->right.flux = &s->rightFluxes[c * nsp];
-        frozenFace(w, r, i, s->rightGradT[c], &s->right);
-    }
+    perturbedValues(w, s, r, i, c, inc);
     bool ok = true;
     for (size_t j = i > 1 ? i - 1 : 1; j <= std::min(N, i + 1); j++) {
-        if (!(ok = perturbedRows(w, s, r, i, c, j))) break;
+        if (!(ok = perturbedRows(w, s, r, i, j))) break;
         double* column = SUNBlockTridiagonalMatrix_Block(J, j - 1, static_cast<int>(i) - static_cast<int>(j))
                          + c * nvar;
         const size_t row0 = (j - 1) * nvar;
@@ -362,14 +344,12 @@ bool perturbColumn(jacobianWorkTag* w, threadScratchTag* s, const residualViewTa
 bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, double cj,
                   const double* ewt, double h, SUNMatrix J)
 {
-    const size_t nvar = w->nvar;
-    for (size_t c = 0; c < nvar; c++) {
-        const size_t k = (i - 1) * nvar + c;
-        s->increments[c] = increment(w->y[k], w->yp[k], ewt[k], h);
+    if (i > 1) applyMap(w, i - 1, 1, moleFractionsOf(w, i), s->leftMapX.data());
+    if (i < w->npts) applyMap(w, i, 1, moleFractionsOf(w, i), s->rightMapX.data());
+    for (size_t c = 0; c < w->nvar; c++) {
+        const size_t k = (i - 1) * w->nvar + c;
+        if (!perturbColumn(w, s, r, i, c, cj, increment(w->y[k], w->yp[k], ewt[k], h), J)) return false;
     }
-    perturbedValues(w, s, r, i, cj);
-    for (size_t c = 0; c < nvar; c++)
-        if (!perturbColumn(w, s, r, i, c, cj, J)) return false;
     return true;
 }
 
