@@ -117,9 +117,12 @@ bool overPoints(jacobianWorkTag* w, long first, long last, long stride, Step ste
     return ok;
 }
 
+// Every entry finite; a sum over all of them (no early exit) so that the loop vectorises.
 bool allFinite(const double* a, size_t n)
 {
-    return std::all_of(a, a + n, [](double x) { return std::isfinite(x); });
+    double zeroUnlessInfinite = 0.0;
+    for (size_t k = 0; k < n; k++) zeroUnlessInfinite += 0.0 * a[k];
+    return zeroUnlessInfinite == 0.0;
 }
 
 double* moleFractionsOf(jacobianWorkTag* w, size_t i) { return w->moleFractions.data() + (i - 1) * w->nsp; }
