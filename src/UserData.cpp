@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -468,13 +469,23 @@ int buildThreadGas(UserData data)
     const size_t n = static_cast<size_t>(data->nThreads);
     data->threadGas = new gas::IdealGasMix*[n]();
     data->threadTrans = new gas::Transport*[n]();
+    // Each thread reads the mechanism and fits its transport manager at the same time as the
+    // others; a failure is reported afterwards, in thread order.
+    std::vector<std::exception_ptr> failures(n);
+#pragma omp parallel for schedule(static, 1) num_threads(data->nThreads - 1)
     for (size_t t = 1; t < n; t++) {
-        auto build = [&] {
+        try {
             data->threadGas[t] = new gas::IdealGasMix(data->mechanismFile, "");
             data->threadTrans[t] = gas::newTransportMgr(data->transportModel, data->threadGas[t], 0, 1);
-        };
-        if (underLibraryHandler("chemistryFile", data->mechanismFile, build) != 0) return -1;
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
     }
+    for (size_t t = 1; t < n; t++)
+        if (failures[t]
+            && underLibraryHandler("chemistryFile", data->mechanismFile, [&] { std::rethrow_exception(failures[t]); })
+                   != 0)
+            return -1;
     return 0;
 }
 

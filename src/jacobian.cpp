@@ -23,17 +23,17 @@ namespace {
 
 const double Ru = 8314.4621; // J/(kmol K)
 
-// What one thread works with: its gas objects; for the columns of the point it perturbs the
-// increments, the values of the perturbed point (nvar of them, with their arrays) and, per face,
-// the gradients (nsp per column), the temperature gradients and the fluxes through the frozen
-// map; the values of the two faces of one column; the production-rate derivatives of a point.
+// What one thread works with: its gas objects; for the point it perturbs, the frozen map of each
+// face applied to the point's current mole fractions, and for one column at a time the values of
+// the perturbed point (with its arrays) and of its two faces (with their fluxes); the
+// production-rate derivatives of a point. Working column by column keeps this in cache.
 struct threadScratchTag {
     gas::IdealGasMix* gas;
     gas::Transport* trans;
-    std::vector<pointValuesTag> points;
+    pointValuesTag point;
     faceValuesTag left, right;
-    std::vector<double> pointStorage, moleFractions, gradients, increments;
-    std::vector<double> leftGradients, rightGradients, leftGradT, rightGradT, leftFluxes, rightFluxes;
+    std::vector<double> pointStorage, gradients;
+    std::vector<double> leftMapX, rightMapX, leftFlux, rightFlux;
     std::vector<double> dwdT, dwdP, dwdY;
 };
 
@@ -50,6 +50,8 @@ struct jacobianWorkTag {
     // gradient (column of the reference species zero), then per unit temperature gradient and
     // unit face mass fraction of the species.
     std::vector<double> fluxMaps;
+    std::vector<double> mappedFluxes; // per face, the map times the current gradients (nsp)
+    std::vector<double> spacing;      // per face, the current radius difference
     std::vector<threadScratchTag> scratch;
 };
 
@@ -57,20 +59,16 @@ namespace {
 
 void sizeScratch(threadScratchTag* s, UserData data, int t)
 {
-    const size_t nsp = data->nsp, nvar = data->nvar;
+    const size_t nsp = data->nsp;
     s->gas = gasOfThread(data, t);
     s->trans = transportOfThread(data, t);
-    s->points.assign(nvar, pointValuesTag{});
-    s->pointStorage.assign(2 * nsp * nvar, 0.0);
-    for (size_t c = 0; c < nvar; c++) {
-        s->points[c].cpR = &s->pointStorage[2 * nsp * c];
-        s->points[c].hRT = s->points[c].cpR + nsp;
-    }
-    s->moleFractions.assign(nsp, 0.0);
+    s->pointStorage.assign(2 * nsp, 0.0);
+    s->point.cpR = s->pointStorage.data();
+    s->point.hRT = s->point.cpR + nsp;
     s->gradients.assign(nsp, 0.0);
-    s->increments.assign(nvar, 0.0);
-    for (auto* v : {&s->leftGradients, &s->rightGradients, &s->leftFluxes, &s->rightFluxes}) v->assign(nsp * nvar, 0.0);
-    for (auto* v : {&s->leftGradT, &s->rightGradT}) v->assign(nvar, 0.0);
+    for (auto* v : {&s->leftMapX, &s->rightMapX, &s->leftFlux, &s->rightFlux}) v->assign(nsp, 0.0);
+    s->left.flux = s->leftFlux.data();
+    s->right.flux = s->rightFlux.data();
     s->dwdT.assign(nsp, 0.0);
     s->dwdP.assign(nsp, 0.0);
     s->dwdY.assign(nsp * nsp, 0.0);
@@ -89,6 +87,8 @@ void sizeWork(jacobianWorkTag* w, UserData data)
     sizeResidualValues(&w->base, N, nsp);
     w->moleFractions.assign(N * nsp, 0.0);
     w->fluxMaps.assign((N - 1) * nsp * (nsp + 1), 0.0);
+    w->mappedFluxes.assign((N - 1) * nsp, 0.0);
+    w->spacing.assign(N - 1, 0.0);
     w->scratch.assign(static_cast<size_t>(threads), threadScratchTag{});
     for (int t = 0; t < threads; t++) sizeScratch(&w->scratch[t], data, t);
 }
@@ -117,9 +117,29 @@ bool overPoints(jacobianWorkTag* w, long first, long last, long stride, Step ste
     return ok;
 }
 
+// Every entry finite; a sum over all of them (no early exit) so that the loop vectorises.
+bool allFinite(const double* a, size_t n)
+{
+    double zeroUnlessInfinite = 0.0;
+    for (size_t k = 0; k < n; k++) zeroUnlessInfinite += 0.0 * a[k];
+    return zeroUnlessInfinite == 0.0;
+}
+
 double* moleFractionsOf(jacobianWorkTag* w, size_t i) { return w->moleFractions.data() + (i - 1) * w->nsp; }
 
 double* fluxMap(jacobianWorkTag* w, size_t face) { return w->fluxMaps.data() + (face - 1) * w->nsp * (w->nsp + 1); }
+
+double* mappedFlux(jacobianWorkTag* w, size_t face) { return w->mappedFluxes.data() + (face - 1) * w->nsp; }
+
+// Radius difference and temperature gradient of face i of y.
+double faceSpacing(const UserDataTag* data, const double* y, size_t face, double* gradT)
+{
+    const double* left = y + (face - 1) * data->nvar;
+    const double* right = left + data->nvar;
+    const double dr = right[data->kR] - left[data->kR];
+    *gradT = (right[data->kT] - left[data->kT]) / dr;
+    return dr;
+}
 
 // Mass fraction k of face i of y.
 double faceMassFraction(const jacobianWorkTag* w, const UserDataTag* data, const double* y, size_t face, size_t k)
@@ -160,13 +180,13 @@ void addThermalDiffusion(const jacobianWorkTag* w, const residualViewTag* r, siz
     for (size_t k = 0; k < w->nsp; k++) flux[k] += thermal[k] * faceMassFraction(w, r->data, r->y, face, k) * gradT;
 }
 
-// Diffusive fluxes through the frozen map of face i for the columns of gradients (nsp rows each):
-// fluxes = map gradients.
-void mapGradients(jacobianWorkTag* w, size_t face, int columns, const double* gradients, double* fluxes)
+// Diffusive fluxes through the frozen map of face i for the columns of vectors (nsp rows each):
+// fluxes = map vectors.
+void applyMap(jacobianWorkTag* w, size_t face, int columns, const double* vectors, double* fluxes)
 {
     const int m = static_cast<int>(w->nsp);
     const double one = 1.0, zero = 0.0;
-    dgemm_("N", "N", &m, &columns, &m, &one, fluxMap(w, face), &m, gradients, &m, &zero, fluxes, &m, 1, 1);
+    dgemm_("N", "N", &m, &columns, &m, &one, fluxMap(w, face), &m, vectors, &m, &zero, fluxes, &m, 1, 1);
 }
 
 // Face i of r->y with the density and conductivity of the current state; the fluxes through
@@ -198,8 +218,11 @@ bool evaluateCurrentState(jacobianWorkTag* w, const residualViewTag* r)
                              double gradT = 0.0;
                              getGradientsBetween(data, r->y, i, moleFractionsOf(w, i), moleFractionsOf(w, i + 1),
                                                  s->gradients.data(), &gradT);
-                             mapGradients(w, i, 1, s->gradients.data(), w->base.faces[i - 1].flux);
-                             addThermalDiffusion(w, r, i, gradT, w->base.faces[i - 1].flux);
+                             w->spacing[i - 1] = faceSpacing(data, r->y, i, &gradT);
+                             double* flux = w->base.faces[i - 1].flux;
+                             applyMap(w, i, 1, s->gradients.data(), flux);
+                             std::copy(flux, flux + w->nsp, mappedFlux(w, i));
+                             addThermalDiffusion(w, r, i, gradT, flux);
                              return true;
                          })
            && overPoints(w, 1, N, 1, [&](size_t i, threadScratchTag*) {
@@ -221,13 +244,12 @@ double increment(double y, double yp, double ewt, double h)
 
 // Rows of point j next to perturbed point i (or of i itself), from the perturbed values where
 // a point or face touches i and the current ones elsewhere.
-bool perturbedRows(const jacobianWorkTag* w, const threadScratchTag* s, const residualViewTag* r, size_t i, size_t c,
-                   size_t j)
+bool perturbedRows(const jacobianWorkTag* w, const threadScratchTag* s, const residualViewTag* r, size_t i, size_t j)
 {
     const size_t N = w->npts;
     const pointValuesTag* points = w->base.points.data();
     const faceValuesTag* faces = w->base.faces.data();
-    auto point = [&](size_t k) -> const pointValuesTag* { return k == i ? &s->points[c] : &points[k - 1]; };
+    auto point = [&](size_t k) -> const pointValuesTag* { return k == i ? &s->point : &points[k - 1]; };
     auto face = [&](size_t k) -> const faceValuesTag* {
         if (k + 1 == i) return &s->left;
         return k == i ? &s->right : &faces[k - 1];
@@ -248,55 +270,74 @@ void restore(jacobianWorkTag* w, size_t k, double y0, double yp0)
     w->yp[k] = yp0;
 }
 
-// For each perturbed column of point i: the values of the point and the gradients of its faces;
-// then the fluxes of all columns through the frozen maps at once.
-void perturbedValues(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, double cj)
+// How a column moves the mole fractions of its point: raising Y_j by inc turns X into
+// X + b (e_j - X) with b = (inc / W_j) / (sum_k Y_k / W_k + inc / W_j); other columns leave X.
+struct moleFractionStepTag {
+    long species; // -1: not a mass-fraction column
+    double b;
+};
+
+moleFractionStepTag moleFractionStep(const UserDataTag* data, const pointValuesTag& current, size_t c, double inc)
 {
-    UserData data = r->data;
-    const size_t N = w->npts, nvar = w->nvar, nsp = w->nsp;
-    double* X = s->moleFractions.data();
-    for (size_t c = 0; c < nvar; c++) {
-        const size_t k = (i - 1) * nvar + c;
-        const double y0 = w->y[k], yp0 = w->yp[k];
-        perturb(w, k, s->increments[c], cj);
-        s->points[c].omega = w->base.points[i - 1].omega;
-        evaluatePoint(s->gas, r, i, false, &s->points[c]);
-        s->gas->getMoleFractions(X);
-        if (i > 1)
-            getGradientsBetween(data, r->y, i - 1, moleFractionsOf(w, i - 1), X, &s->leftGradients[c * nsp],
-                                &s->leftGradT[c]);
-        if (i < N)
-            getGradientsBetween(data, r->y, i, X, moleFractionsOf(w, i + 1), &s->rightGradients[c * nsp],
-                                &s->rightGradT[c]);
-        restore(w, k, y0, yp0);
+    if (c < data->kY || c >= data->kY + data->nsp) return {-1, 0.0};
+    const size_t j = c - data->kY;
+    const double step = inc / data->gas->molecularWeights()[j];
+    return {static_cast<long>(j), step / (1.0 / current.Wbar + step)};
+}
+
+// Mapped fluxes of face i with its point on side sign (+1: the face's right point, -1: its left
+// point) perturbed: the map is linear, so they follow from the current ones, the map times the
+// point's current mole fractions (mapX) and the map's column j, without a product per column.
+void perturbedFaceFluxes(jacobianWorkTag* w, const residualViewTag* r, size_t face, double sign,
+                         const moleFractionStepTag& step, const double* mapX, double* flux, double* gradT)
+{
+    const size_t nsp = w->nsp;
+    const double dr = faceSpacing(r->data, r->y, face, gradT);
+    const double ratio = w->spacing[face - 1] / dr;
+    const double* current = mappedFlux(w, face);
+    for (size_t k = 0; k < nsp; k++) flux[k] = ratio * current[k];
+    if (step.species < 0) return;
+    const double* column = fluxMap(w, face) + static_cast<size_t>(step.species) * nsp;
+    const double f = sign * step.b / dr;
+    for (size_t k = 0; k < nsp; k++) flux[k] += f * (column[k] - mapX[k]);
+}
+
+// The values of point i and of its faces with column c perturbed (y already is): the faces with
+// the density and conductivity of the current state and their fluxes through the frozen maps.
+void perturbedValues(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, size_t c,
+                     double inc)
+{
+    const pointValuesTag& current = w->base.points[i - 1];
+    s->point.omega = current.omega;
+    evaluatePoint(s->gas, r, i, false, &s->point);
+    const moleFractionStepTag step = moleFractionStep(r->data, current, c, inc);
+    double gradT = 0.0;
+    if (i > 1) {
+        perturbedFaceFluxes(w, r, i - 1, 1.0, step, s->leftMapX.data(), s->left.flux, &gradT);
+        frozenFace(w, r, i - 1, gradT, &s->left);
     }
-    const int columns = static_cast<int>(nvar);
-    if (i > 1) mapGradients(w, i - 1, columns, s->leftGradients.data(), s->leftFluxes.data());
-    if (i < N) mapGradients(w, i, columns, s->rightGradients.data(), s->rightFluxes.data());
+    if (i < w->npts) {
+        perturbedFaceFluxes(w, r, i, -1.0, step, s->rightMapX.data(), s->right.flux, &gradT);
+        frozenFace(w, r, i, gradT, &s->right);
+    }
 }
 
 // Column c of point i: perturbs it, evaluates what it touches and stores the quotients.
 bool perturbColumn(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, size_t c, double cj,
-                   SUNMatrix J)
+                   double inc, SUNMatrix J)
 {
-    const size_t N = w->npts, nvar = w->nvar, nsp = w->nsp, k = (i - 1) * nvar + c;
-    const double y0 = w->y[k], yp0 = w->yp[k], inc = s->increments[c];
+    const size_t N = w->npts, nvar = w->nvar, k = (i - 1) * nvar + c;
+    const double y0 = w->y[k], yp0 = w->yp[k];
     perturb(w, k, inc, cj);
-    if (i > 1) {
-        s->left.flux = &s->leftFluxes[c * nsp];
-        frozenFace(w, r, i - 1, s->leftGradT[c], &s->left);
-    }
-    if (i < N) {
-        s->right.flux = &s->rightFluxes[c * nsp];
-        frozenFace(w, r, i, s->rightGradT[c], &s->right);
-    }
+    perturbedValues(w, s, r, i, c, inc);
     bool ok = true;
     for (size_t j = i > 1 ? i - 1 : 1; j <= std::min(N, i + 1); j++) {
-        if (!(ok = perturbedRows(w, s, r, i, c, j))) break;
+        if (!(ok = perturbedRows(w, s, r, i, j))) break;
         double* column = SUNBlockTridiagonalMatrix_Block(J, j - 1, static_cast<int>(i) - static_cast<int>(j))
                          + c * nvar;
         const size_t row0 = (j - 1) * nvar;
         for (size_t m = 0; m < nvar; m++) column[m] = (w->F[row0 + m] - w->F0[row0 + m]) / inc;
+        if (!(ok = allFinite(column, nvar))) break;
     }
     restore(w, k, y0, yp0);
     return ok;
@@ -306,21 +347,19 @@ bool perturbColumn(jacobianWorkTag* w, threadScratchTag* s, const residualViewTa
 bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, double cj,
                   const double* ewt, double h, SUNMatrix J)
 {
-    const size_t nvar = w->nvar;
-    for (size_t c = 0; c < nvar; c++) {
-        const size_t k = (i - 1) * nvar + c;
-        s->increments[c] = increment(w->y[k], w->yp[k], ewt[k], h);
+    if (i > 1) applyMap(w, i - 1, 1, moleFractionsOf(w, i), s->leftMapX.data());
+    if (i < w->npts) applyMap(w, i, 1, moleFractionsOf(w, i), s->rightMapX.data());
+    for (size_t c = 0; c < w->nvar; c++) {
+        const size_t k = (i - 1) * w->nvar + c;
+        if (!perturbColumn(w, s, r, i, c, cj, increment(w->y[k], w->yp[k], ewt[k], h), J)) return false;
     }
-    perturbedValues(w, s, r, i, cj);
-    for (size_t c = 0; c < nvar; c++)
-        if (!perturbColumn(w, s, r, i, c, cj, J)) return false;
     return true;
 }
 
 // Adds the production-rate terms of interior point i: -W_k w_k / rho in the species rows and
 // sum_k h_k w_k / (rho c_p) in the energy row, for the derivatives of w at fixed rho, c_p and
-// h (the difference quotients hold w and take the rest).
-void addChemistry(const jacobianWorkTag* w, threadScratchTag* s, UserData data, size_t i, SUNMatrix J)
+// h (the difference quotients hold w and take the rest). False when an entry is not finite.
+bool addChemistry(const jacobianWorkTag* w, threadScratchTag* s, UserData data, size_t i, SUNMatrix J)
 {
     const size_t nsp = w->nsp, nvar = w->nvar;
     setGasState(s->gas, data, w->y.data(), i);
@@ -342,6 +381,7 @@ void addChemistry(const jacobianWorkTag* w, threadScratchTag* s, UserData data, 
     addColumn(data->kT, s->dwdT.data());
     addColumn(data->kP, s->dwdP.data());
     for (size_t j = 0; j < nsp; j++) addColumn(data->kY + j, s->dwdY.data() + j * nsp);
+    return allFinite(D, nvar * nvar);
 }
 
 // The points of each of three groups, three apart, are perturbed at the same time: the points
@@ -358,20 +398,9 @@ int assemble(UserData data, jacobianWorkTag* w, double t, double cj, const doubl
             }))
             return 1;
     const bool ok = overPoints(w, 2, N - 1, 1, [&](size_t i, threadScratchTag* s) {
-        addChemistry(w, s, data, i, J);
-        return true;
+        return addChemistry(w, s, data, i, J);
     });
     return ok ? 0 : 1;
-}
-
-bool allFinite(SUNMatrix J, size_t npts, size_t nvar)
-{
-    for (size_t i = 0; i < npts; i++)
-        for (int offset = -1; offset <= 1; offset++) {
-            const double* b = SUNBlockTridiagonalMatrix_Block(J, i, offset);
-            if (!std::all_of(b, b + nvar * nvar, [](double x) { return std::isfinite(x); })) return false;
-        }
-    return true;
 }
 
 } // namespace
@@ -396,7 +425,8 @@ int formStructuredJacobian(UserData data, jacobianWorkTag* w, double t, double c
     const size_t nvar = data->nvar;
     std::fill_n(SUNBlockTridiagonalMatrix_Block(J, 0, -1), nvar * nvar, 0.0);
     std::fill_n(SUNBlockTridiagonalMatrix_Block(J, data->npts - 1, 1), nvar * nvar, 0.0);
-    return assemble(data, w, t, cj, ewt, h, J) == 0 && allFinite(J, data->npts, data->nvar) ? 0 : 1;
+    // A quotient or rate derivative that is not finite fails the Jacobian where it is stored.
+    return assemble(data, w, t, cj, ewt, h, J) == 0 ? 0 : 1;
 }
 
 int structuredJacobian(double t, double cj, N_Vector y, N_Vector yp, N_Vector, SUNMatrix J, void* userData,

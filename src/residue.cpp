@@ -174,6 +174,7 @@ void interiorPoint(const residualTag* r, size_t i, const pointValuesTag* prev, c
     double cm = -hp / (hm * hw), c0 = (hp - hm) / (hp * hm), cp = hm / (hp * hw);
 
     const double* W = data->gas->molecularWeights().data();
+    const double* invW = data->gas->inverseMolecularWeights().data();
     double rho = p->rho, cpMix = p->cp, A = p->area;
     const double* jL = left->flux;
     const double* jR = face->flux;
@@ -183,9 +184,10 @@ void interiorPoint(const residualTag* r, size_t i, const pointValuesTag* prev, c
 
     double G = 0.0, H = 0.0;
     for (size_t k = 0; k < data->nsp; k++) {
-        G += Ru * p->cpR[k] / W[k] * 0.5 * (jL[k] + jR[k]);
+        G += p->cpR[k] * invW[k] * (jL[k] + jR[k]);
         H += p->omega[k] * p->hRT[k];
     }
+    G *= 0.5 * Ru;
     H *= Ru * T(r, i);
     double K = (face->rho * face->area2 * face->lambda * (T(r, i + 1) - T(r, i)) / hp
                 - left->rho * left->area2 * left->lambda * (T(r, i) - T(r, i - 1)) / hm)
@@ -200,11 +202,12 @@ void interiorPoint(const residualTag* r, size_t i, const pointValuesTag* prev, c
     F[at(r, i, data->kT)] = rate(r, i, data->kT) - rate(r, i, data->kP) / (rho * cpMix)
                             + convection * (T(r, i + 1) - T(r, i - 1)) - K + E + (H - Q) / (rho * cpMix);
 
+    const double perCell = 1.0 / hc, perDensity = 1.0 / rho;
     for (size_t k = 1; k <= data->nsp; k++) {
         if (k == data->kBath) continue;
         F[atY(r, i, k)] = r->ydot[atY(r, i, k)] + convection * (Y(r, i + 1, k) - Y(r, i - 1, k))
-                          + (jR[k - 1] * face->area - jL[k - 1] * left->area) / hc
-                          - W[k - 1] * p->omega[k - 1] / rho;
+                          + (jR[k - 1] * face->area - jL[k - 1] * left->area) * perCell
+                          - W[k - 1] * p->omega[k - 1] * perDensity;
     }
     bathClosure(r, i, othersSum(r, i));
     F[at(r, i, data->kP)] = P(r, i + 1) - P(r, i);

@@ -50,6 +50,45 @@ def antoine(T, x_propane):
     return propane, heptane
 
 
+def surface_fuel_fraction(B, r, lewis=1.0):
+    """Fuel fraction at the surface from the inner zone's balance: the inert products diffuse in
+    against the Stefan flow, so with their Lewis number Le 1 - Y_F,s = ((1 + B)/(1 + r))^(-Le);
+    Le = 1 gives the classical (B - r)/(1 + B)."""
+    return 1.0 - ((1.0 + B) / (1.0 + r)) ** (-lewis)
+
+
+def wet_bulb(fuel, x_propane, P, T_inf, Y_O2, cp, hv, lewis=1.0):
+    """The surface temperature at which the surface fuel fraction equals Raoult's law."""
+    r = Y_O2 / fuel.nu
+
+    def mismatch(T):
+        B = (cp * (T_inf - T) + Y_O2 * fuel.q / fuel.nu) / hv
+        Y = surface_fuel_fraction(B, r, lewis)
+        X = (Y / fuel.W) / (Y / fuel.W + (1 - Y) / fuel.W_products)
+        return X - sum(antoine(T, x_propane)) / P
+
+    lo, hi = 150.0, 700.0
+    while mismatch(hi) > 0:
+        hi -= 1.0
+    for _ in range(80):
+        mid = 0.5 * (lo + hi)
+        lo, hi = (mid, hi) if mismatch(mid) > 0 else (lo, mid)
+    return 0.5 * (lo + hi)
+
+
+def inert_lewis_numbers(mech, fuel, T, P):
+    """Lewis numbers lambda / (rho c_p D_k) of N2, CO2 and H2O in the inner zone's gas, taken as
+    fuel vapour and stoichiometric products in equal moles, with the library's Mix transport."""
+    parts = [kv.split(":") for kv in fuel.products.split(",")]
+    total = sum(float(v) for _, v in parts)
+    X = ",".join("%s:%r" % (k, 0.5 * v) for k, v in fuel.x.items())
+    X += "," + ",".join("%s:%r" % (k, 0.5 * float(v) / total) for k, v in parts)
+    state = gas(mech, T, P, X, True)
+    D = dict(zip(state["species"], state["mix_diff_coeffs"]))
+    scale = state["thermal_conductivity"] / (state["density"] * state["cp_mass"])
+    return {k: scale / D[k] for k in ("N2", "CO2", "H2O")}
+
+
 class Fuel:
     """Fuel vapour of the liquid composition: weights, heating value and stoichiometry."""
 
@@ -90,20 +129,7 @@ def quasi_steady(mech, x_propane=0.0, T_inf=1200.0, P_atm=1.0, Y_O2=0.233, T_pro
         lam_inf = gas(mech, T_mean, P, AIR, True)["thermal_conductivity"]
         lam = 0.4 * lam_F + 0.6 * lam_inf
         hv = liquid(T_s)["hv"]
-
-        def surface_mismatch(T):
-            B = (cp * (T_inf - T) + Y_O2 * fuel.q / fuel.nu) / hv
-            Y = (B - r) / (1 + B)
-            X = (Y / fuel.W) / (Y / fuel.W + (1 - Y) / fuel.W_products)
-            return X - sum(antoine(T, x_propane)) / P
-
-        lo, hi = 150.0, 700.0
-        while surface_mismatch(hi) > 0:
-            hi -= 1.0
-        for _ in range(80):
-            mid = 0.5 * (lo + hi)
-            lo, hi = (mid, hi) if surface_mismatch(mid) > 0 else (lo, mid)
-        T_s_new = 0.5 * (lo + hi)
+        T_s_new = wet_bulb(fuel, x_propane, P, T_inf, Y_O2, cp, hv)
         B = (cp * (T_inf - T_s_new) + Y_O2 * fuel.q / fuel.nu) / hv
         T_f_new = T_s_new + hv * ((1 + B) / (1 + r) - 1) / cp
         converged = abs(T_s_new - T_s) < 1e-3 and abs(T_f_new - T_f) < 1e-2

@@ -233,6 +233,7 @@ const Species& IdealGasMix::species(std::size_t k) const { return m_->mech.speci
 std::string IdealGasMix::elementName(std::size_t m) const { return m_->mech.elements.at(m); }
 double IdealGasMix::molecularWeight(std::size_t k) const { return m_->mw.at(k); }
 const std::vector<double>& IdealGasMix::molecularWeights() const { return m_->mw; }
+const std::vector<double>& IdealGasMix::inverseMolecularWeights() const { return m_->invMw; }
 
 std::size_t IdealGasMix::speciesIndex(const std::string& name) const
 {

@@ -31,6 +31,7 @@ public:
     double nAtoms(std::size_t k, std::size_t m) const;
     double molecularWeight(std::size_t k) const;
     const std::vector<double>& molecularWeights() const;
+    const std::vector<double>& inverseMolecularWeights() const;
     double minTemp() const; // range common to all species' thermo data
     double maxTemp() const;
 
