@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -329,6 +330,11 @@ void equilibrateRow(const BlockMatrixContent* m, double* rowScale, int i)
     }
 }
 
+// After equilibration every row's largest entry is at least 1, so an entry below the unit
+// roundoff is smaller than what the LU factorisation's own backward error already allows for
+// that row: the compressed coupling drops it (NaN stays, to be seen).
+bool significant(double v) { return !(std::fabs(v) <= DBL_EPSILON); }
+
 // Gathers the non-zeros of the coupling block (row, offset) when they are few enough and their
 // lists can hold them (they grow when needed; without the memory the block stays dense).
 void compressCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset)
@@ -336,7 +342,7 @@ void compressCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, 
     CouplingTag* k = couplingOf(c, row, offset);
     const double* b = block(m, row, offset);
     size_t nonZeros = 0;
-    for (size_t e = 0; e < blockLength(m); e++) nonZeros += b[e] != 0.0;
+    for (size_t e = 0; e < blockLength(m); e++) nonZeros += significant(b[e]);
     k->compressed = false;
     if (!sparseEnough(nonZeros, m->n)) return;
     // One slot more: each entry is written to the next slot, which only a non-zero keeps.
@@ -355,7 +361,7 @@ void compressCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, 
         for (int r = 0; r < n; r++) {
             k->rows[position] = r;
             k->values[position] = b[col * n + r];
-            position += b[col * n + r] != 0.0;
+            position += significant(b[col * n + r]);
         }
     }
     k->columnStart[n] = position;
