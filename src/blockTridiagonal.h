@@ -8,7 +8,10 @@
 // place by block LU from both ends towards the middle row (the two halves on two threads when
 // it may use them): LAPACK's dgetrf on each diagonal block in turn after the update
 // D_i - L_i D_{i-1}^{-1} U_{i-1} from the top, D_i - U_i D_{i+1}^{-1} L_{i+1} from the bottom
-// (BLAS dgemm), with partial pivoting inside the diagonal blocks.
+// (BLAS dgemm), with partial pivoting inside the diagonal blocks. A coupling L_i (U_i) with few
+// entries above the unit roundoff of its equilibrated row enters that update and the forward
+// substitution from a compressed copy of those entries; blocks below 20 rows are worked by plain
+// loops instead of library calls.
 #include <sundials/sundials_context.h>
 #include <sundials/sundials_linearsolver.h>
 #include <sundials/sundials_matrix.h>
