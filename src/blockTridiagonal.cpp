@@ -231,17 +231,17 @@ void subtractDenseProduct(const double* C, int n, bool transposed, const double*
         }
 }
 
-// D <- D - C Z^T for dense n x n blocks.
-void subtractDenseSchur(const double* C, int n, const double* Z, double* D)
+// D <- D - C G for dense n x n blocks.
+void subtractDenseSchur(const double* C, int n, const double* G, double* D)
 {
     if (n >= smallBlock) {
         const double one = 1.0, minusOne = -1.0;
-        dgemm_("N", "T", &n, &n, &n, &minusOne, C, &n, Z, &n, &one, D, &n, 1, 1);
+        dgemm_("N", "N", &n, &n, &n, &minusOne, C, &n, G, &n, &one, D, &n, 1, 1);
         return;
     }
     for (int j = 0; j < n; j++)
         for (int k = 0; k < n; k++)
-            for (int r = 0; r < n; r++) D[j * n + r] -= C[k * n + r] * Z[k * n + j];
+            for (int r = 0; r < n; r++) D[j * n + r] -= C[k * n + r] * G[j * n + k];
 }
 
 // ----- the solver -----
@@ -264,6 +264,7 @@ struct BlockSolverContent {
     int* pivots;      // n per block row
     double* rowScale; // powers of two that bring each row's largest entry to [1, 2)
     CouplingTag* couplings; // one per interface k, between block rows k and k + 1
+    bool* transposed;       // per block row: its eliminated coupling is held transposed
     int interfaces;
     sunindextype lastFlag;
 };
@@ -375,19 +376,21 @@ void addMultiple(double* __restrict y, double a, const double* __restrict x, int
 }
 
 // D <- D - C G for the coupling block C = (row, offset) and the neighbour's eliminated coupling
-// G, held transposed (Z = G^T). From the non-zeros, the product is gathered transposed in the
-// coupling's dense block (each non-zero C_rk adds C_rk times row k of G, contiguous in Z, to
-// row r) and subtracted from D after.
-void subtractSchur(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, const double* Z,
-                   double* D)
+// G. From the non-zeros, G is transposed in place (its rows contiguous; the back substitution
+// follows) and the product gathered transposed in the coupling's dense block, each non-zero
+// C_rk adding C_rk times row k of G to row r, then subtracted from D.
+void subtractSchur(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, double* D)
 {
     const CouplingTag* k = couplingOf(c, row, offset);
-    const int n = m->n;
+    const int n = m->n, neighbour = row + offset;
     double* productTransposed = block(m, row, offset);
+    double* Z = block(m, neighbour, -offset);
     if (!k->compressed) {
         subtractDenseSchur(productTransposed, n, Z, D);
         return;
     }
+    transposeInPlace(Z, n);
+    c->transposed[neighbour] = true;
     std::fill(productTransposed, productTransposed + blockLength(m), 0.0);
     for (int col = 0; col < n; col++)
         for (size_t p = k->columnStart[col]; p < k->columnStart[col + 1]; p++)
@@ -414,15 +417,14 @@ void subtractCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, 
 void subtractNeighbour(const BlockSolverContent* c, const BlockMatrixContent* m, int i, int offset)
 {
     compressCoupling(c, m, i, offset);
-    subtractSchur(c, m, i, offset, block(m, i + offset, -offset), block(m, i, 0));
+    subtractSchur(c, m, i, offset, block(m, i, 0));
 }
 
 // Block LU from both ends towards the middle row, the two halves independent: the rows from
 // first towards middle (dir +1 from the top, -1 from the bottom) each have their diagonal block
 // less the coupling to the row before times that row's eliminated coupling factored, and their
-// coupling to the next row replaced by its eliminated form G = D^{-1} U, held transposed so
-// that the next row's sparse update reads rows of G contiguously. Returns the failing 1-based
-// column, 0, or -1 for an argument LAPACK refuses.
+// coupling to the next row replaced by its eliminated form G = D^{-1} U. Returns the failing
+// 1-based column, 0, or -1 for an argument LAPACK refuses.
 sunindextype eliminate(const BlockSolverContent* c, const BlockMatrixContent* m, int first, int middle, int dir)
 {
     const int n = m->n;
@@ -433,7 +435,7 @@ sunindextype eliminate(const BlockSolverContent* c, const BlockMatrixContent* m,
         const int info = factorBlock(block(m, i, 0), n, p);
         if (info != 0) return info > 0 ? static_cast<sunindextype>(i) * n + info : -1;
         solveBlock(block(m, i, 0), n, p, block(m, i, dir), n);
-        transposeInPlace(block(m, i, dir), n);
+        c->transposed[i] = false;
     }
     return 0;
 }
@@ -491,10 +493,10 @@ void forward(const BlockSolverContent* c, const BlockMatrixContent* m, double* x
 }
 
 // Back substitution from the middle row outwards to first, with the eliminated couplings.
-void backward(const BlockMatrixContent* m, double* x, int first, int middle, int dir)
+void backward(const BlockSolverContent* c, const BlockMatrixContent* m, double* x, int first, int middle, int dir)
 {
     for (int i = middle - dir; i != first - dir; i -= dir)
-        subtractDenseProduct(block(m, i, dir), m->n, true, part(m, x, i + dir), part(m, x, i));
+        subtractDenseProduct(block(m, i, dir), m->n, c->transposed[i], part(m, x, i + dir), part(m, x, i));
 }
 
 int blockSolverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, realtype)
@@ -519,9 +521,9 @@ int blockSolverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, rea
 #pragma omp parallel sections num_threads(2) if (inParallel(c, m))
     {
 #pragma omp section
-        backward(m, xd, 0, middle, 1);
+        backward(c, m, xd, 0, middle, 1);
 #pragma omp section
-        backward(m, xd, last, middle, -1);
+        backward(c, m, xd, last, middle, -1);
     }
     return SUNLS_SUCCESS;
 }
@@ -562,6 +564,7 @@ int blockSolverFree(SUNLinearSolver S)
         std::free(c->pivots);
         std::free(c->rowScale);
         freeCouplings(c->couplings, c->interfaces);
+        std::free(c->transposed);
         std::free(S->content);
         S->content = nullptr;
     }
@@ -612,8 +615,10 @@ SUNLinearSolver SUNLinSol_BlockTridiagonal(N_Vector y, SUNMatrix A, SUNContext c
         c->rowScale = static_cast<double*>(std::calloc(static_cast<size_t>(n), sizeof(double)));
         c->interfaces = matrix(A)->blocks - 1;
         c->couplings = newCouplings(c->interfaces, matrix(A)->n);
+        c->transposed = static_cast<bool*>(std::calloc(static_cast<size_t>(matrix(A)->blocks), sizeof(bool)));
     }
-    if (c == nullptr || c->pivots == nullptr || c->rowScale == nullptr || c->couplings == nullptr) {
+    if (c == nullptr || c->pivots == nullptr || c->rowScale == nullptr || c->couplings == nullptr
+        || c->transposed == nullptr) {
         blockSolverFree(S);
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include "blockTridiagonal.h"
 
 #include <random>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <nvector/nvector_serial.h>
@@ -92,10 +93,29 @@ void BM_Solve(benchmark::State& state)
     freeProblem(&p);
 }
 
+// The same after the caches have been filled with other data, as by the residual evaluations
+// between the integrator's solves.
+void BM_SolveCold(benchmark::State& state)
+{
+    problemTag p = makeProblem(state);
+    SUNMatCopy(p.jacobian, p.A);
+    if (SUNLinSolSetup(p.S, p.A) != SUNLS_SUCCESS) state.SkipWithError("singular benchmark matrix");
+    std::vector<double> other(8 << 20, 1.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (double& v : other) v *= 0.5;
+        benchmark::DoNotOptimize(other.data());
+        state.ResumeTiming();
+        SUNLinSolSolve(p.S, p.A, p.x, p.b, 0.0);
+        benchmark::DoNotOptimize(N_VGetArrayPointer(p.x));
+    }
+    freeProblem(&p);
+}
+
 void shapes(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"blocks", "n", "permille", "threads"});
-    for (int permille : {37, 45, 100, 200}) b->Args({125, 120, permille, 1});
+    for (int permille : {37, 45, 100, 200, 600}) b->Args({125, 120, permille, 1});
     b->Args({125, 120, 45, 2});
     b->Args({125, 120, 45, 4});
     for (int n : {8, 10, 12, 16, 20, 24, 32})
@@ -107,6 +127,7 @@ void shapes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_Factor)->Apply(shapes);
 BENCHMARK(BM_Solve)->Apply(shapes);
+BENCHMARK(BM_SolveCold)->Apply(shapes);
 
 // As the solver program: the linear algebra on the calling thread.
 int main(int argc, char** argv)
