@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <omp.h>
-
 extern "C" {
 void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
 void dgetrs_(const char* trans, const int* n, const int* nrhs, const double* a, const int* lda, const int* ipiv,
@@ -233,15 +231,15 @@ void subtractDenseProduct(const double* C, int n, bool transposed, const double*
         }
 }
 
-// D <- D - C G for the dense n x n block C and n x columns blocks G, D.
-void subtractDenseSchur(const double* C, int n, const double* G, double* D, int columns)
+// D <- D - C G for dense n x n blocks.
+void subtractDenseSchur(const double* C, int n, const double* G, double* D)
 {
     if (n >= smallBlock) {
         const double one = 1.0, minusOne = -1.0;
-        dgemm_("N", "N", &n, &columns, &n, &minusOne, C, &n, G, &n, &one, D, &n, 1, 1);
+        dgemm_("N", "N", &n, &n, &n, &minusOne, C, &n, G, &n, &one, D, &n, 1, 1);
         return;
     }
-    for (int j = 0; j < columns; j++)
+    for (int j = 0; j < n; j++)
         for (int k = 0; k < n; k++)
             for (int r = 0; r < n; r++) D[j * n + r] -= C[k * n + r] * G[j * n + k];
 }
@@ -279,12 +277,6 @@ const int minimumParallelBlock = 32;
 bool inParallel(const BlockSolverContent* c, const BlockMatrixContent* m)
 {
     return c->threads > 1 && m->n >= minimumParallelBlock;
-}
-
-// With four threads each half of the factorisation has two, sharing a row's columns.
-bool inPairs(const BlockSolverContent* c, const BlockMatrixContent* m)
-{
-    return c->threads >= 4 && m->n >= minimumParallelBlock;
 }
 
 // A coupling is multiplied from its non-zeros when at most this share of its entries is
@@ -383,28 +375,28 @@ void addMultiple(double* __restrict y, double a, const double* __restrict x, int
     for (int j = 0; j < n; j++) y[j] += a * x[j];
 }
 
-// Columns [j0, j1) of D <- D - C G for the coupling block C = (row, offset) and the
-// neighbour's eliminated coupling G. From the non-zeros the product is gathered transposed in the
-// coupling's dense block, each non-zero C_rk adding C_rk times row k of G (G held transposed
-// then, its rows contiguous) to row r, then subtracted from D.
-void subtractSchur(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, int j0, int j1)
+// D <- D - C G for the coupling block C = (row, offset) and the neighbour's eliminated coupling
+// G. From the non-zeros, G is transposed in place (its rows contiguous; the back substitution
+// follows) and the product gathered transposed in the coupling's dense block, each non-zero
+// C_rk adding C_rk times row k of G to row r, then subtracted from D.
+void subtractSchur(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, double* D)
 {
     const CouplingTag* k = couplingOf(c, row, offset);
     const int n = m->n, neighbour = row + offset;
     double* productTransposed = block(m, row, offset);
-    const double* G = block(m, neighbour, -offset);
-    double* D = block(m, row, 0);
+    double* Z = block(m, neighbour, -offset);
     if (!k->compressed) {
-        subtractDenseSchur(productTransposed, n, G + static_cast<size_t>(j0) * n, D + static_cast<size_t>(j0) * n,
-                           j1 - j0);
+        subtractDenseSchur(productTransposed, n, Z, D);
         return;
     }
-    for (int r = 0; r < n; r++) std::fill_n(productTransposed + static_cast<size_t>(r) * n + j0, j1 - j0, 0.0);
+    transposeInPlace(Z, n);
+    c->transposed[neighbour] = true;
+    std::fill(productTransposed, productTransposed + blockLength(m), 0.0);
     for (int col = 0; col < n; col++)
         for (size_t p = k->columnStart[col]; p < k->columnStart[col + 1]; p++)
-            addMultiple(productTransposed + static_cast<size_t>(k->rows[p]) * n + j0, k->values[p],
-                        G + static_cast<size_t>(col) * n + j0, j1 - j0);
-    for (int j = j0; j < j1; j++)
+            addMultiple(productTransposed + static_cast<size_t>(k->rows[p]) * n, k->values[p],
+                        Z + static_cast<size_t>(col) * n, n);
+    for (int j = 0; j < n; j++)
         for (int r = 0; r < n; r++) D[static_cast<size_t>(j) * n + r] -= productTransposed[static_cast<size_t>(r) * n + j];
 }
 
@@ -421,102 +413,44 @@ void subtractCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, 
         for (size_t p = k->columnStart[col]; p < k->columnStart[col + 1]; p++) y[k->rows[p]] -= k->values[p] * x[col];
 }
 
-// Readies the coupling (i, offset) to the row eliminated before: compressed when sparse, and
-// then that row's eliminated coupling transposed for the sparse update.
-void prepareCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, int i, int offset)
+// The row before's coupling and eliminated coupling come off row i's diagonal block.
+void subtractNeighbour(const BlockSolverContent* c, const BlockMatrixContent* m, int i, int offset)
 {
     compressCoupling(c, m, i, offset);
-    if (!couplingOf(c, i, offset)->compressed) return;
-    transposeInPlace(block(m, i + offset, -offset), m->n);
-    c->transposed[i + offset] = true;
-}
-
-// Row i of a sweep in steps, so that two threads can share the column ranges: equilibration and
-// the coupling to the row before, the Schur update, the factorisation (the failing 1-based
-// column, 0, or -1 for an argument LAPACK refuses), the eliminated coupling G = D^{-1} U.
-void prepareRow(const BlockSolverContent* c, const BlockMatrixContent* m, int i, int first, int dir)
-{
-    equilibrateRow(m, c->rowScale, i);
-    c->transposed[i] = false;
-    if (i != first) prepareCoupling(c, m, i, -dir);
-}
-
-void updateRow(const BlockSolverContent* c, const BlockMatrixContent* m, int i, int first, int dir, int j0, int j1)
-{
-    if (i != first) subtractSchur(c, m, i, -dir, j0, j1);
-}
-
-sunindextype factorRow(const BlockSolverContent* c, const BlockMatrixContent* m, int i)
-{
-    const int info = factorBlock(block(m, i, 0), m->n, c->pivots + static_cast<size_t>(i) * m->n);
-    return info > 0 ? static_cast<sunindextype>(i) * m->n + info : info;
-}
-
-void eliminateCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, int i, int dir, int j0, int j1)
-{
-    const int n = m->n;
-    solveBlock(block(m, i, 0), n, c->pivots + static_cast<size_t>(i) * n, block(m, i, dir) + static_cast<size_t>(j0) * n,
-               j1 - j0);
+    subtractSchur(c, m, i, offset, block(m, i, 0));
 }
 
 // Block LU from both ends towards the middle row, the two halves independent: the rows from
 // first towards middle (dir +1 from the top, -1 from the bottom) each have their diagonal block
 // less the coupling to the row before times that row's eliminated coupling factored, and their
 // coupling to the next row replaced by its eliminated form G = D^{-1} U. Returns the failing
-// 1-based column, 0, or -1.
+// 1-based column, 0, or -1 for an argument LAPACK refuses.
 sunindextype eliminate(const BlockSolverContent* c, const BlockMatrixContent* m, int first, int middle, int dir)
 {
+    const int n = m->n;
     for (int i = first; i != middle; i += dir) {
-        prepareRow(c, m, i, first, dir);
-        updateRow(c, m, i, first, dir, 0, m->n);
-        const sunindextype flag = factorRow(c, m, i);
-        if (flag != 0) return flag;
-        eliminateCoupling(c, m, i, dir, 0, m->n);
+        equilibrateRow(m, c->rowScale, i);
+        if (i != first) subtractNeighbour(c, m, i, -dir);
+        int* p = c->pivots + static_cast<size_t>(i) * n;
+        const int info = factorBlock(block(m, i, 0), n, p);
+        if (info != 0) return info > 0 ? static_cast<sunindextype>(i) * n + info : -1;
+        solveBlock(block(m, i, 0), n, p, block(m, i, dir), n);
+        c->transposed[i] = false;
     }
     return 0;
-}
-
-struct sweepTag {
-    int first, middle, dir;
-    sunindextype flag;
-};
-
-int sweepRows(const sweepTag& s) { return (s.middle - s.first) * s.dir; }
-
-// Both halves on two threads each (a team of four): a half's leader prepares and factors each
-// row, and the two share the columns of its Schur update and of its eliminated coupling. The
-// halves differ by a row at most and keep step at the team's barriers.
-void eliminateInPairs(const BlockSolverContent* c, const BlockMatrixContent* m, sweepTag sweeps[2], int thread)
-{
-    sweepTag& s = sweeps[thread % 2];
-    const bool leader = thread < 2;
-    const int j0 = leader ? 0 : m->n / 2, j1 = leader ? m->n / 2 : m->n;
-    const int steps = std::max(sweepRows(sweeps[0]), sweepRows(sweeps[1]));
-    for (int step = 0; step < steps; step++) {
-        const int i = s.first + step * s.dir;
-        const bool active = step < sweepRows(s) && s.flag == 0;
-        if (active && leader) prepareRow(c, m, i, s.first, s.dir);
-#pragma omp barrier
-        if (active) updateRow(c, m, i, s.first, s.dir, j0, j1);
-#pragma omp barrier
-        if (active && leader) s.flag = factorRow(c, m, i);
-#pragma omp barrier
-        if (active && s.flag == 0) eliminateCoupling(c, m, i, s.dir, j0, j1);
-#pragma omp barrier
-    }
 }
 
 // The middle row takes both eliminated neighbours.
 sunindextype eliminateMiddle(const BlockSolverContent* c, const BlockMatrixContent* m, int middle)
 {
+    const int n = m->n;
     equilibrateRow(m, c->rowScale, middle);
     for (int dir = -1; dir <= 1; dir += 2) {
         const int neighbour = middle + dir;
-        if (neighbour < 0 || neighbour >= m->blocks) continue;
-        prepareCoupling(c, m, middle, dir);
-        subtractSchur(c, m, middle, dir, 0, m->n);
+        if (neighbour >= 0 && neighbour < m->blocks) subtractNeighbour(c, m, middle, dir);
     }
-    return factorRow(c, m, middle);
+    const int info = factorBlock(block(m, middle, 0), n, c->pivots + static_cast<size_t>(middle) * n);
+    return info > 0 ? static_cast<sunindextype>(middle) * n + info : info;
 }
 
 int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
@@ -528,25 +462,14 @@ int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
     }
     const BlockMatrixContent* m = matrix(A);
     const int middle = m->blocks / 2;
-    sweepTag sweeps[2] = {{0, middle, 1, 0}, {m->blocks - 1, middle, -1, 0}};
-    if (inPairs(c, m)) {
-#pragma omp parallel num_threads(4)
-        {
-            if (omp_get_num_threads() == 4)
-                eliminateInPairs(c, m, sweeps, omp_get_thread_num());
-            else if (omp_get_thread_num() == 0)
-                for (sweepTag& s : sweeps) s.flag = eliminate(c, m, s.first, s.middle, s.dir);
-        }
-    } else {
+    sunindextype top = 0, bottom = 0;
 #pragma omp parallel sections num_threads(2) if (inParallel(c, m))
-        {
+    {
 #pragma omp section
-            sweeps[0].flag = eliminate(c, m, 0, middle, 1);
+        top = eliminate(c, m, 0, middle, 1);
 #pragma omp section
-            sweeps[1].flag = eliminate(c, m, m->blocks - 1, middle, -1);
-        }
+        bottom = eliminate(c, m, m->blocks - 1, middle, -1);
     }
-    const sunindextype top = sweeps[0].flag, bottom = sweeps[1].flag;
     sunindextype flag = top != 0 ? top : bottom != 0 ? bottom : eliminateMiddle(c, m, middle);
     c->lastFlag = flag;
     if (flag > 0) return SUNLS_LUFACT_FAIL;
