@@ -125,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockSolverTest,
                                            SolveCase{7, 10, 6.0, 1, 0.25}, SolveCase{6, 8, 0.0, 1, 0.0},
                                            // library calls: sparse, just too dense, none, two threads
                                            SolveCase{6, 24, 6.0, 1, 0.05}, SolveCase{4, 21, 0.0, 1, 0.5},
-                                           SolveCase{4, 24, 0.0, 1, 0.0}, SolveCase{6, 40, 12.0, 2, 0.04}));
+                                           SolveCase{4, 24, 0.0, 1, 0.0}, SolveCase{6, 40, 12.0, 2, 0.04},
+                                           // four threads: two per half, sharing columns
+                                           SolveCase{7, 40, 12.0, 4, 0.04}, SolveCase{6, 33, 6.0, 4, 1.0},
+                                           SolveCase{2, 32, 0.0, 4, 1.0}));
 
 // The lists of non-zeros kept from one setup grow when the next Jacobian has more.
 TEST(BlockSolver, RefactorsWithMoreNonZeros)
@@ -145,7 +148,7 @@ TEST(BlockSolver, RefactorsWithMoreNonZeros)
 }
 
 struct SingularCase {
-    int n, row, zeroColumn;
+    int n, row, zeroColumn, threads;
 };
 
 class SingularBlockTest : public ::testing::TestWithParam<SingularCase> {};
@@ -164,6 +167,7 @@ TEST_P(SingularBlockTest, IsARecoverableFailureNamingItsColumn)
             SUNBlockTridiagonalMatrix_Block(A, i, 0)[k * c.n + k] = i == c.row && k == c.zeroColumn ? 0.0 : 1.0;
     N_Vector y = N_VNew_Serial(blocks * c.n, context.ctx);
     SUNLinearSolver S = SUNLinSol_BlockTridiagonal(y, A, context.ctx);
+    SUNLinSol_BlockTridiagonalSetThreads(S, c.threads);
     SUNLinSolInitialize(S);
     EXPECT_EQ(SUNLinSolSetup(S, A), SUNLS_LUFACT_FAIL);
     EXPECT_EQ(SUNLinSolLastFlag(S), c.row * c.n + c.zeroColumn + 1);
@@ -173,8 +177,10 @@ TEST_P(SingularBlockTest, IsARecoverableFailureNamingItsColumn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, SingularBlockTest,
-                         ::testing::Values(SingularCase{2, 2, 0}, SingularCase{2, 2, 1}, SingularCase{6, 0, 3},
-                                           SingularCase{6, 4, 5}, SingularCase{24, 1, 0}, SingularCase{24, 2, 23},
-                                           SingularCase{24, 3, 11}));
+                         ::testing::Values(SingularCase{2, 2, 0, 1}, SingularCase{2, 2, 1, 1},
+                                           SingularCase{6, 0, 3, 1}, SingularCase{6, 4, 5, 1},
+                                           SingularCase{24, 1, 0, 1}, SingularCase{24, 2, 23, 1},
+                                           SingularCase{24, 3, 11, 1}, SingularCase{32, 1, 7, 4},
+                                           SingularCase{32, 4, 31, 4}, SingularCase{32, 2, 0, 4}));
 
 } // namespace
