@@ -126,9 +126,42 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockSolverTest,
                                            // library calls: sparse, just too dense, none, two threads
                                            SolveCase{6, 24, 6.0, 1, 0.05}, SolveCase{4, 21, 0.0, 1, 0.5},
                                            SolveCase{4, 24, 0.0, 1, 0.0}, SolveCase{6, 40, 12.0, 2, 0.04},
-                                           // four threads: two per half, sharing columns
+                                           // four threads (the two halves use two)
                                            SolveCase{7, 40, 12.0, 4, 0.04}, SolveCase{6, 33, 6.0, 4, 1.0},
                                            SolveCase{2, 32, 0.0, 4, 1.0}));
+
+// The solution of one matrix and right-hand side with the given threads.
+std::vector<double> solveWithThreads(const SolveCase& c, int threads)
+{
+    contextTag context;
+    SUNMatrix A = SUNBlockTridiagonalMatrix(c.blocks, c.n, context.ctx);
+    fillRandom(A, c, 3);
+    const sunindextype N = static_cast<sunindextype>(c.blocks) * c.n;
+    N_Vector b = N_VNew_Serial(N, context.ctx), x = N_VClone(b);
+    for (sunindextype k = 0; k < N; k++) N_VGetArrayPointer(b)[k] = std::sin(1.0 + k);
+    SUNLinearSolver S = SUNLinSol_BlockTridiagonal(b, A, context.ctx);
+    SUNLinSol_BlockTridiagonalSetThreads(S, threads);
+    SUNLinSolInitialize(S);
+    std::vector<double> solution;
+    if (SUNLinSolSetup(S, A) == SUNLS_SUCCESS && SUNLinSolSolve(S, A, x, b, 0.0) == SUNLS_SUCCESS)
+        solution.assign(N_VGetArrayPointer(x), N_VGetArrayPointer(x) + N);
+    SUNLinSolFree(S);
+    N_VDestroy(b);
+    N_VDestroy(x);
+    SUNMatDestroy(A);
+    return solution;
+}
+
+// The two halves of the elimination call LAPACK and BLAS at the same time: a library that is
+// not safe for that (as a serial OpenBLAS built without locking) gives results that change from
+// run to run. The threaded solve must equal the serial one bit for bit, every time.
+TEST(BlockSolver, TwoThreadsGiveTheSerialResultExactly)
+{
+    const SolveCase c{12, 48, 6.0, 2, 1.0};
+    const std::vector<double> serial = solveWithThreads(c, 1);
+    ASSERT_FALSE(serial.empty());
+    for (int repeat = 0; repeat < 50; repeat++) ASSERT_EQ(solveWithThreads(c, 2), serial) << "repeat " << repeat;
+}
 
 // The lists of non-zeros kept from one setup grow when the next Jacobian has more.
 TEST(BlockSolver, RefactorsWithMoreNonZeros)
