@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ struct JacobianCase {
     const char* transport;
     int metric, dirichletInner, dirichletOuter, constantPressure;
 };
+
+void PrintTo(const JacobianCase& c, std::ostream* os)
+{
+    *os << c.mechanism << " " << c.transport << " metric " << c.metric << " dirichletInner " << c.dirichletInner
+        << " dirichletOuter " << c.dirichletOuter << " constantPressure " << c.constantPressure;
+}
 
 std::string mechanismFile(const char* name)
 {
@@ -261,6 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(JacobianCase{"global", "Mix", 2, 0, 0, 1}, JacobianCase{"global", "Mix", 1, 1, 1, 0},
                       JacobianCase{"global", "Multi", 0, 0, 1, 1}, JacobianCase{"global", "Multi", 2, 1, 0, 0},
                       JacobianCase{"gri30/gri30.yaml", "Mix", 2, 0, 0, 1},
-                      JacobianCase{"gri30/gri30.yaml", "Multi", 1, 0, 1, 0}));
+                      JacobianCase{"gri30/gri30.yaml", "Multi", 1, 0, 1, 0}),
+    [](const ::testing::TestParamInfo<JacobianCase>& info) {
+        const JacobianCase& c = info.param;
+        std::string name = std::string(c.mechanism) == "global" ? "global" : "gri30";
+        name += std::string("_") + c.transport + "_metric" + std::to_string(c.metric);
+        if (c.dirichletInner) name += "_dirichletInner";
+        if (c.dirichletOuter) name += "_dirichletOuter";
+        if (c.constantPressure) name += "_constantPressure";
+        return name;
+    });
 
 } // namespace
