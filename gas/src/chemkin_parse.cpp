@@ -916,5 +916,11 @@ Mechanism readMechanism(const std::string& chemFile, const std::string& thermoFi
     return reader.mech;
 }
 
+bool opensMechanismSection(const std::string& word)
+{
+    const Section s = sectionOf(word);
+    return s == Section::Elements || s == Section::Species || s == Section::Thermo || s == Section::Reactions;
+}
+
 } // namespace chemkin
 } // namespace gas

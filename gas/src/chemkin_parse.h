@@ -63,5 +63,9 @@ struct Mechanism {
 Mechanism readMechanism(const std::string& chemFile, const std::string& thermoFile,
                         const std::string& transportFile);
 
+// True for a keyword that opens a section of a mechanism file: ELEMENTS, SPECIES, THERMO or
+// REACTIONS, or their short forms, in any case.
+bool opensMechanismSection(const std::string& word);
+
 } // namespace chemkin
 } // namespace gas

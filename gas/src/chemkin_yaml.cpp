@@ -307,11 +307,10 @@ bool isChemkinFile(const std::string& file)
             continue;
         std::string word;
         for (std::size_t i = b; i < line.size() && std::isalpha(static_cast<unsigned char>(line[i])); ++i)
-            word += static_cast<char>(std::toupper(static_cast<unsigned char>(line[i])));
+            word += line[i];
         const std::size_t end = b + word.size();
-        const bool keyword = word == "ELEMENTS" || word == "ELEM" || word == "SPECIES" || word == "SPEC"
-                             || word == "THERMO" || word == "REACTIONS" || word == "REAC";
-        return keyword && (end == line.size() || line[end] == ' ' || line[end] == '\t' || line[end] == '\r');
+        return chemkin::opensMechanismSection(word)
+               && (end == line.size() || line[end] == ' ' || line[end] == '\t' || line[end] == '\r');
     }
     return false;
 }
