@@ -15,9 +15,9 @@
 #include "gasState.h"
 #include "residue.h"
 
-extern "C" void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a,
-                       const int* lda, const double* x, const int* incx, const double* beta, double* y, const int* incy,
-                       size_t transLength);
+extern "C" void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
+                       const double* alpha, const double* a, const int* lda, const double* b, const int* ldb,
+                       const double* beta, double* c, const int* ldc, size_t transaLength, size_t transbLength);
 
 namespace {
 
@@ -180,12 +180,13 @@ void addThermalDiffusion(const jacobianWorkTag* w, const residualViewTag* r, siz
     for (size_t k = 0; k < w->nsp; k++) flux[k] += thermal[k] * faceMassFraction(w, r->data, r->y, face, k) * gradT;
 }
 
-// Diffusive fluxes through the frozen map of face i for the vector v (nsp entries): fluxes = map v.
-void applyMap(jacobianWorkTag* w, size_t face, const double* v, double* fluxes)
+// Diffusive fluxes through the frozen map of face i for the columns of vectors (nsp rows each):
+// fluxes = map vectors.
+void applyMap(jacobianWorkTag* w, size_t face, int columns, const double* vectors, double* fluxes)
 {
-    const int m = static_cast<int>(w->nsp), inc = 1;
+    const int m = static_cast<int>(w->nsp);
     const double one = 1.0, zero = 0.0;
-    dgemv_("N", &m, &m, &one, fluxMap(w, face), &m, v, &inc, &zero, fluxes, &inc, 1);
+    dgemm_("N", "N", &m, &columns, &m, &one, fluxMap(w, face), &m, vectors, &m, &zero, fluxes, &m, 1, 1);
 }
 
 // Face i of r->y with the density and conductivity of the current state; the fluxes through
@@ -219,7 +220,7 @@ bool evaluateCurrentState(jacobianWorkTag* w, const residualViewTag* r)
                                                  s->gradients.data(), &gradT);
                              w->spacing[i - 1] = faceSpacing(data, r->y, i, &gradT);
                              double* flux = w->base.faces[i - 1].flux;
-                             applyMap(w, i, s->gradients.data(), flux);
+                             applyMap(w, i, 1, s->gradients.data(), flux);
                              std::copy(flux, flux + w->nsp, mappedFlux(w, i));
                              addThermalDiffusion(w, r, i, gradT, flux);
                              return true;
@@ -280,7 +281,7 @@ moleFractionStepTag moleFractionStep(const UserDataTag* data, const pointValuesT
 {
     if (c < data->kY || c >= data->kY + data->nsp) return {-1, 0.0};
     const size_t j = c - data->kY;
-    const double step = inc * data->gas->inverseMolecularWeights()[j];
+    const double step = inc / data->gas->molecularWeights()[j];
     return {static_cast<long>(j), step / (1.0 / current.Wbar + step)};
 }
 
@@ -346,8 +347,8 @@ bool perturbColumn(jacobianWorkTag* w, threadScratchTag* s, const residualViewTa
 bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, double cj,
                   const double* ewt, double h, SUNMatrix J)
 {
-    if (i > 1) applyMap(w, i - 1, moleFractionsOf(w, i), s->leftMapX.data());
-    if (i < w->npts) applyMap(w, i, moleFractionsOf(w, i), s->rightMapX.data());
+    if (i > 1) applyMap(w, i - 1, 1, moleFractionsOf(w, i), s->leftMapX.data());
+    if (i < w->npts) applyMap(w, i, 1, moleFractionsOf(w, i), s->rightMapX.data());
     for (size_t c = 0; c < w->nvar; c++) {
         const size_t k = (i - 1) * w->nvar + c;
         if (!perturbColumn(w, s, r, i, c, cj, increment(w->y[k], w->yp[k], ewt[k], h), J)) return false;
