@@ -6,25 +6,15 @@
 
 namespace {
 
-// Scratch of getTransport, sized once for the mechanism and reused on every face of the calling
-// thread: face mass fractions, mole fractions of both points and mole-fraction gradients.
+// Scratch of the face transport, sized once for the mechanism and reused on every face of the
+// calling thread: face mass fractions, mole-fraction gradients and, for getTransport, the mole
+// fractions of both points.
 double* transportScratch(size_t nsp)
 {
     thread_local std::vector<double> scratch;
     if (scratch.size() < 4 * nsp)
         scratch.resize(4 * nsp);
     return scratch.data();
-}
-
-// Mole fractions of points i and i+1 and the gradients between them.
-void faceGradients(gas::IdealGasMix* gas, const UserDataTag* data, const double* y, size_t i, double* Xleft,
-                   double* Xright, double* gradX, double* gradT)
-{
-    setGasState(gas, data, y, i);
-    gas->getMoleFractions(Xleft);
-    setGasState(gas, data, y, i + 1);
-    gas->getMoleFractions(Xright);
-    getGradientsBetween(data, y, i, Xleft, Xright, gradX, gradT);
 }
 
 } // namespace
@@ -40,15 +30,14 @@ void getGradientsBetween(const UserDataTag* data, const double* y, size_t i, con
 }
 
 void getFaceTransport(gas::IdealGasMix* gas, gas::Transport* trans, const UserDataTag* data, const double* y,
-                      size_t i, double* rhof, double* lambdaf, double* fluxes)
+                      size_t i, const double* Xleft, const double* Xright, double* rhof, double* lambdaf,
+                      double* fluxes)
 {
     const size_t nsp = data->nsp;
     double* Yf = transportScratch(nsp);
-    double* Xleft = Yf + nsp;
-    double* Xright = Xleft + nsp;
-    double* gradX = Xright + nsp;
+    double* gradX = Yf + nsp;
     double gradT = 0.0;
-    faceGradients(gas, data, y, i, Xleft, Xright, gradX, &gradT);
+    getGradientsBetween(data, y, i, Xleft, Xright, gradX, &gradT);
 
     const double* left = y + (i - 1) * data->nvar;
     const double* right = left + data->nvar;
@@ -67,5 +56,11 @@ void getFaceTransport(gas::IdealGasMix* gas, gas::Transport* trans, const UserDa
 void getTransport(UserData data, const double* y, size_t i, double* rhof, double* lambdaf,
                   double* fluxes)
 {
-    getFaceTransport(data->gas, data->trans, data, y, i, rhof, lambdaf, fluxes);
+    double* Xleft = transportScratch(data->nsp) + 2 * data->nsp;
+    double* Xright = Xleft + data->nsp;
+    setGasState(data->gas, data, y, i);
+    data->gas->getMoleFractions(Xleft);
+    setGasState(data->gas, data, y, i + 1);
+    data->gas->getMoleFractions(Xright);
+    getFaceTransport(data->gas, data->trans, data, y, i, Xleft, Xright, rhof, lambdaf, fluxes);
 }

@@ -24,9 +24,11 @@ inline void setGas(UserData data, const double* y, size_t i) { setGasState(data-
 // gradients are taken in radius. The gas object is left in the face state.
 void getTransport(UserData data, const double* y, size_t i, double* rhof, double* lambdaf,
                   double* fluxes);
-// The same in a given gas object and transport manager.
+// The same in a given gas object and transport manager, from the mole fractions of both points
+// (nsp each).
 void getFaceTransport(gas::IdealGasMix* gas, gas::Transport* trans, const UserDataTag* data, const double* y,
-                      size_t i, double* rhof, double* lambdaf, double* fluxes);
+                      size_t i, const double* Xleft, const double* Xright, double* rhof, double* lambdaf,
+                      double* fluxes);
 // The gradients of face i+1/2 from the mole fractions of its two points: mole fractions (nsp
 // values) and temperature, in radius.
 void getGradientsBetween(const UserDataTag* data, const double* y, size_t i, const double* Xleft,

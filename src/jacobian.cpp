@@ -45,7 +45,6 @@ struct jacobianWorkTag {
     int threads;
     std::vector<double> y, yp, F0, F;
     residualValuesTag base;
-    std::vector<double> moleFractions; // of every point, nsp each
     // Per face, column-major nsp x (nsp + 1): the diffusive fluxes per unit mole-fraction
     // gradient (column of the reference species zero), then per unit temperature gradient and
     // unit face mass fraction of the species.
@@ -62,8 +61,9 @@ void sizeScratch(threadScratchTag* s, UserData data, int t)
     const size_t nsp = data->nsp;
     s->gas = gasOfThread(data, t);
     s->trans = transportOfThread(data, t);
-    s->pointStorage.assign(2 * nsp, 0.0);
-    s->point.cpR = s->pointStorage.data();
+    s->pointStorage.assign(3 * nsp, 0.0);
+    s->point.X = s->pointStorage.data();
+    s->point.cpR = s->point.X + nsp;
     s->point.hRT = s->point.cpR + nsp;
     s->gradients.assign(nsp, 0.0);
     for (auto* v : {&s->leftMapX, &s->rightMapX, &s->leftFlux, &s->rightFlux}) v->assign(nsp, 0.0);
@@ -85,7 +85,6 @@ void sizeWork(jacobianWorkTag* w, UserData data)
     w->threads = threads;
     for (auto* v : {&w->y, &w->yp, &w->F0, &w->F}) v->assign(data->neq, 0.0);
     sizeResidualValues(&w->base, N, nsp);
-    w->moleFractions.assign(N * nsp, 0.0);
     w->fluxMaps.assign((N - 1) * nsp * (nsp + 1), 0.0);
     w->mappedFluxes.assign((N - 1) * nsp, 0.0);
     w->spacing.assign(N - 1, 0.0);
@@ -125,7 +124,7 @@ bool allFinite(const double* a, size_t n)
     return zeroUnlessInfinite == 0.0;
 }
 
-double* moleFractionsOf(jacobianWorkTag* w, size_t i) { return w->moleFractions.data() + (i - 1) * w->nsp; }
+const double* moleFractionsOf(const jacobianWorkTag* w, size_t i) { return w->base.points[i - 1].X; }
 
 double* fluxMap(jacobianWorkTag* w, size_t face) { return w->fluxMaps.data() + (face - 1) * w->nsp * (w->nsp + 1); }
 
@@ -208,12 +207,12 @@ bool evaluateCurrentState(jacobianWorkTag* w, const residualViewTag* r)
     return overPoints(w, 1, N, 1,
                       [&](size_t i, threadScratchTag* s) {
                           evaluatePoint(s->gas, r, i, true, &w->base.points[i - 1]);
-                          s->gas->getMoleFractions(moleFractionsOf(w, i));
                           return true;
                       })
            && overPoints(w, 1, N - 1, 1,
                          [&](size_t i, threadScratchTag* s) {
-                             evaluateFace(s->gas, s->trans, r, i, &w->base.faces[i - 1]);
+                             evaluateFace(s->gas, s->trans, r, i, &w->base.points[i - 1], &w->base.points[i],
+                                          &w->base.faces[i - 1]);
                              buildFluxMap(w, r, i, s->trans);
                              double gradT = 0.0;
                              getGradientsBetween(data, r->y, i, moleFractionsOf(w, i), moleFractionsOf(w, i + 1),

@@ -12,7 +12,6 @@
 #include "gridRoutines.h"
 #include "liquidProperties.h"
 #include "surfaceGrid.h"
-#include "surfaceGrid.h"
 
 namespace {
 
@@ -275,7 +274,7 @@ bool evaluateResidual(const residualTag* r, residualValuesTag* v)
 #pragma omp for schedule(static)
         for (long i = 1; i < N; i++)
             guarded([&] {
-                evaluateFace(gas, trans, r, i, &v->faces[i - 1]);
+                evaluateFace(gas, trans, r, i, &v->points[i - 1], &v->points[i], &v->faces[i - 1]);
                 return true;
             });
 #pragma omp for schedule(static)
@@ -299,16 +298,17 @@ residualViewTag residualView(UserData data, double t, const double* y, const dou
 
 void sizeResidualValues(residualValuesTag* v, size_t npts, size_t nsp)
 {
-    if (v->points.size() == npts && v->storage.size() == (4 * npts - 1) * nsp) return;
+    if (v->points.size() == npts && v->storage.size() == (5 * npts - 1) * nsp) return;
     v->points.assign(npts, pointValuesTag{});
     v->faces.assign(npts - 1, faceValuesTag{});
-    v->storage.assign((4 * npts - 1) * nsp, 0.0);
+    v->storage.assign((5 * npts - 1) * nsp, 0.0);
     double* s = v->storage.data();
     for (pointValuesTag& p : v->points) {
-        p.cpR = s;
-        p.hRT = s + nsp;
-        p.omega = s + 2 * nsp;
-        s += 3 * nsp;
+        p.X = s;
+        p.cpR = s + nsp;
+        p.hRT = s + 2 * nsp;
+        p.omega = s + 3 * nsp;
+        s += 4 * nsp;
     }
     for (faceValuesTag& f : v->faces) {
         f.flux = s;
@@ -321,6 +321,7 @@ void evaluatePoint(gas::IdealGasMix* gas, const residualViewTag* r, size_t i, bo
     setGasState(gas, r->data, r->y, i);
     p->rho = gas->density();
     p->Wbar = gas->meanMolecularWeight();
+    gas->getMoleFractions(p->X);
     p->area = area(r, R(r, i));
     if (i == 1 || i == r->data->npts) return;
     p->cp = gas->cp_mass();
@@ -340,9 +341,9 @@ void faceAreas(const residualViewTag* r, size_t i, double* area, double* area2)
 }
 
 void evaluateFace(gas::IdealGasMix* gas, gas::Transport* trans, const residualViewTag* r, size_t i,
-                  faceValuesTag* f)
+                  const pointValuesTag* left, const pointValuesTag* right, faceValuesTag* f)
 {
-    getFaceTransport(gas, trans, r->data, r->y, i, &f->rho, &f->lambda, f->flux);
+    getFaceTransport(gas, trans, r->data, r->y, i, left->X, right->X, &f->rho, &f->lambda, f->flux);
     faceAreas(r, i, &f->area, &f->area2);
 }
 

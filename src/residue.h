@@ -22,10 +22,12 @@ struct residualViewTag {
     const double* psi;
 };
 
-// What the rows read of a grid point: density, mean molecular weight, area factor and, at
-// interior points, c_p and per species c_p/R, h/RT and the net production rates (nsp each).
+// What the rows and faces read of a grid point: density, mean molecular weight, area factor,
+// mole fractions (nsp) and, at interior points, c_p and per species c_p/R, h/RT and the net
+// production rates (nsp each).
 struct pointValuesTag {
     double rho, Wbar, area, cp;
+    double* X;
     double* cpR;
     double* hRT;
     double* omega;
@@ -50,9 +52,10 @@ residualViewTag residualView(UserData data, double t, const double* y, const dou
 void sizeResidualValues(residualValuesTag* v, size_t npts, size_t nsp);
 // Point i (counted from 1) of r->y, evaluated in gas; the production rates only with chemistry.
 void evaluatePoint(gas::IdealGasMix* gas, const residualViewTag* r, size_t i, bool chemistry, pointValuesTag* p);
-// Face i+1/2 with its transport properties, evaluated in gas and trans.
+// Face i+1/2 between the evaluated points left and right, with its transport properties,
+// evaluated in gas and trans.
 void evaluateFace(gas::IdealGasMix* gas, gas::Transport* trans, const residualViewTag* r, size_t i,
-                  faceValuesTag* f);
+                  const pointValuesTag* left, const pointValuesTag* right, faceValuesTag* f);
 // Area factor of face i+1/2 and the factor of its conduction term, from the radii of its points.
 void faceAreas(const residualViewTag* r, size_t i, double* area, double* area2);
 // Rows of point i from the values of point i-1 (unused at point 1), point i and its faces
