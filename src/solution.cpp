@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "serialVectorOps.h"
+
 static SUNContext context = nullptr;
 
 SUNContext sunContext(void) {
@@ -22,6 +24,7 @@ static int newFilledVector(size_t neq, double value, N_Vector* v) {
         puts("Allocation Failed!");
         return 1;
     }
+    useCompiledSerialOps(*v);
     N_VConst(value, *v);
     return 0;
 }
