@@ -1,12 +1,16 @@
 #include "blockTridiagonal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include <omp.h>
 
 extern "C" {
 void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
@@ -231,17 +235,54 @@ void subtractDenseProduct(const double* C, int n, bool transposed, const double*
         }
 }
 
-// D <- D - C G for dense n x n blocks.
-void subtractDenseSchur(const double* C, int n, const double* G, double* D)
+// D <- D - C G for the dense n x n block C and n x columns blocks G and D.
+void subtractDenseSchur(const double* C, int n, const double* G, double* D, int columns)
 {
     if (n >= smallBlock) {
         const double one = 1.0, minusOne = -1.0;
-        dgemm_("N", "N", &n, &n, &n, &minusOne, C, &n, G, &n, &one, D, &n, 1, 1);
+        dgemm_("N", "N", &n, &columns, &n, &minusOne, C, &n, G, &n, &one, D, &n, 1, 1);
         return;
     }
-    for (int j = 0; j < n; j++)
+    for (int j = 0; j < columns; j++)
         for (int k = 0; k < n; k++)
             for (int r = 0; r < n; r++) D[j * n + r] -= C[k * n + r] * G[j * n + k];
+}
+
+// ----- crews: the threads sharing one elimination sweep -----
+
+// With four threads each sweep of the factorisation is worked by a crew of two: the products
+// of a row are split between them by columns, the rest is done by one member at a time, and
+// they meet between steps that depend on each other. Alone, a thread does all.
+struct CrewSharedTag {
+    std::atomic<int> arrived{0}, generation{0};
+    sunindextype flag = 0; // the sweep's result, set by the first member
+};
+
+struct CrewTag {
+    int member, size;
+    CrewSharedTag* shared;
+};
+
+bool leads(const CrewTag& crew) { return crew.member == 0; }
+
+// The member's share of n columns: [begin, end).
+int shareBegin(const CrewTag& crew, int n) { return n * crew.member / crew.size; }
+int shareEnd(const CrewTag& crew, int n) { return n * (crew.member + 1) / crew.size; }
+
+// Waits until every member has arrived. The wait spins (a step lasts microseconds), giving the
+// processor away after a while in case the machine has fewer cores than threads.
+void meet(const CrewTag& crew)
+{
+    if (crew.size == 1) return;
+    CrewSharedTag* s = crew.shared;
+    const int generation = s->generation.load(std::memory_order_acquire);
+    if (s->arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == crew.size) {
+        s->arrived.store(0, std::memory_order_relaxed);
+        s->generation.store(generation + 1, std::memory_order_release);
+        return;
+    }
+    for (int spins = 0; s->generation.load(std::memory_order_acquire) == generation; spins++)
+        if (spins > 2000) std::this_thread::yield();
 }
 
 // ----- the solver -----
@@ -260,7 +301,8 @@ struct CouplingTag {
 
 struct BlockSolverContent {
     int threads;      // the two halves of the elimination run in parallel with two or more
-                      // (and blocks of at least minimumParallelBlock rows)
+                      // (and blocks of at least minimumParallelBlock rows), each by a crew of
+                      // two with four or more (and blocks of at least minimumCrewBlock rows)
     int* pivots;      // n per block row
     double* rowScale; // powers of two that bring each row's largest entry to [1, 2)
     CouplingTag* couplings; // one per interface k, between block rows k and k + 1
@@ -277,6 +319,31 @@ const int minimumParallelBlock = 32;
 bool inParallel(const BlockSolverContent* c, const BlockMatrixContent* m)
 {
     return c->threads > 1 && m->n >= minimumParallelBlock;
+}
+
+// Below this block size the meetings of a crew cost more than the shared work saves.
+const int minimumCrewBlock = 32;
+
+// Threads factoring the two halves: 1, 2 or 4. (The solves, bound by the memory traffic of
+// one thread's chain of dependent steps, gain nothing from crews: at most 2.)
+int teamSize(const BlockSolverContent* c, const BlockMatrixContent* m)
+{
+    if (c->threads >= 4 && m->n >= minimumCrewBlock) return 4;
+    return inParallel(c, m) ? 2 : 1;
+}
+
+// Runs work(half, crew) for the halves (0 from the top, 1 from the bottom) this thread of the
+// team takes part in. A team smaller than asked for (no threads to spare) falls back to one
+// thread per half, or one for both in turn.
+template <class Work> void workHalves(int team, CrewSharedTag* shared, Work work)
+{
+    const int threads = omp_get_num_threads(), thread = omp_get_thread_num();
+    const int crewSize = team >= 4 && threads >= 4 ? 2 : 1;
+    for (int half = 0; half < 2; half++) {
+        const int firstThread = threads == 1 ? 0 : half * crewSize;
+        if (thread >= firstThread && thread < firstThread + crewSize)
+            work(half, CrewTag{thread - firstThread, crewSize, shared + half});
+    }
 }
 
 // A coupling is multiplied from its non-zeros when at most this share of its entries is
@@ -376,19 +443,23 @@ void addMultiple(double* __restrict y, double a, const double* __restrict x, int
 }
 
 // D <- D - C G for the coupling block C = (row, offset) and the neighbour's eliminated coupling
-// G. From the non-zeros, G is transposed in place (its rows contiguous; the back substitution
+// G, dense: the crew's members each take their share of D's columns. From the non-zeros (the
+// first member alone), G is transposed in place (its rows contiguous; the back substitution
 // follows) and the product gathered transposed in the coupling's dense block, each non-zero
 // C_rk adding C_rk times row k of G to row r, then subtracted from D.
-void subtractSchur(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, double* D)
+void subtractSchur(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, double* D,
+                   const CrewTag& crew)
 {
     const CouplingTag* k = couplingOf(c, row, offset);
     const int n = m->n, neighbour = row + offset;
     double* productTransposed = block(m, row, offset);
     double* Z = block(m, neighbour, -offset);
     if (!k->compressed) {
-        subtractDenseSchur(productTransposed, n, Z, D);
+        const size_t begin = static_cast<size_t>(shareBegin(crew, n)) * n;
+        subtractDenseSchur(productTransposed, n, Z + begin, D + begin, shareEnd(crew, n) - shareBegin(crew, n));
         return;
     }
+    if (!leads(crew)) return;
     transposeInPlace(Z, n);
     c->transposed[neighbour] = true;
     std::fill(productTransposed, productTransposed + blockLength(m), 0.0);
@@ -413,44 +484,57 @@ void subtractCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, 
         for (size_t p = k->columnStart[col]; p < k->columnStart[col + 1]; p++) y[k->rows[p]] -= k->values[p] * x[col];
 }
 
-// The row before's coupling and eliminated coupling come off row i's diagonal block.
-void subtractNeighbour(const BlockSolverContent* c, const BlockMatrixContent* m, int i, int offset)
+// Factors diagonal block i; the failing 1-based column of the whole matrix, 0, or -1 for an
+// argument LAPACK refuses.
+sunindextype factorDiagonal(const BlockSolverContent* c, const BlockMatrixContent* m, int i)
 {
-    compressCoupling(c, m, i, offset);
-    subtractSchur(c, m, i, offset, block(m, i, 0));
+    const int info = factorBlock(block(m, i, 0), m->n, c->pivots + static_cast<size_t>(i) * m->n);
+    return info > 0 ? static_cast<sunindextype>(i) * m->n + info : info;
 }
 
 // Block LU from both ends towards the middle row, the two halves independent: the rows from
 // first towards middle (dir +1 from the top, -1 from the bottom) each have their diagonal block
 // less the coupling to the row before times that row's eliminated coupling factored, and their
-// coupling to the next row replaced by its eliminated form G = D^{-1} U. Returns the failing
-// 1-based column, 0, or -1 for an argument LAPACK refuses.
-sunindextype eliminate(const BlockSolverContent* c, const BlockMatrixContent* m, int first, int middle, int dir)
+// coupling to the next row replaced by its eliminated form G = D^{-1} U. In a crew the last
+// member equilibrates the next row while the first factors the diagonal block. Sets the crew's
+// flag to the result of factorDiagonal's first failure, or 0.
+void eliminate(const BlockSolverContent* c, const BlockMatrixContent* m, int first, int middle, int dir,
+               const CrewTag& crew)
 {
-    const int n = m->n;
+    const int n = m->n, begin = shareBegin(crew, n), columns = shareEnd(crew, n) - begin;
+    if (leads(crew) && first != middle) equilibrateRow(m, c->rowScale, first);
     for (int i = first; i != middle; i += dir) {
-        equilibrateRow(m, c->rowScale, i);
-        if (i != first) subtractNeighbour(c, m, i, -dir);
-        int* p = c->pivots + static_cast<size_t>(i) * n;
-        const int info = factorBlock(block(m, i, 0), n, p);
-        if (info != 0) return info > 0 ? static_cast<sunindextype>(i) * n + info : -1;
-        solveBlock(block(m, i, 0), n, p, block(m, i, dir), n);
-        c->transposed[i] = false;
+        meet(crew); // the row before done
+        if (i != first) {
+            subtractSchur(c, m, i, -dir, block(m, i, 0), crew);
+            meet(crew);
+        }
+        if (leads(crew)) crew.shared->flag = factorDiagonal(c, m, i);
+        if (crew.member == crew.size - 1 && i + dir != middle) {
+            equilibrateRow(m, c->rowScale, i + dir);
+            compressCoupling(c, m, i + dir, -dir);
+        }
+        meet(crew);
+        if (crew.shared->flag != 0) return;
+        solveBlock(block(m, i, 0), n, c->pivots + static_cast<size_t>(i) * n,
+                   block(m, i, dir) + static_cast<size_t>(begin) * n, columns);
+        if (leads(crew)) c->transposed[i] = false;
     }
-    return 0;
 }
 
 // The middle row takes both eliminated neighbours.
 sunindextype eliminateMiddle(const BlockSolverContent* c, const BlockMatrixContent* m, int middle)
 {
-    const int n = m->n;
+    const CrewTag alone{0, 1, nullptr};
     equilibrateRow(m, c->rowScale, middle);
     for (int dir = -1; dir <= 1; dir += 2) {
         const int neighbour = middle + dir;
-        if (neighbour >= 0 && neighbour < m->blocks) subtractNeighbour(c, m, middle, dir);
+        if (neighbour >= 0 && neighbour < m->blocks) {
+            compressCoupling(c, m, middle, dir);
+            subtractSchur(c, m, middle, dir, block(m, middle, 0), alone);
+        }
     }
-    const int info = factorBlock(block(m, middle, 0), n, c->pivots + static_cast<size_t>(middle) * n);
-    return info > 0 ? static_cast<sunindextype>(middle) * n + info : info;
+    return factorDiagonal(c, m, middle);
 }
 
 int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
@@ -461,16 +545,17 @@ int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
         return SUNLS_ILL_INPUT;
     }
     const BlockMatrixContent* m = matrix(A);
-    const int middle = m->blocks / 2;
-    sunindextype top = 0, bottom = 0;
-#pragma omp parallel sections num_threads(2) if (inParallel(c, m))
-    {
-#pragma omp section
-        top = eliminate(c, m, 0, middle, 1);
-#pragma omp section
-        bottom = eliminate(c, m, m->blocks - 1, middle, -1);
-    }
-    sunindextype flag = top != 0 ? top : bottom != 0 ? bottom : eliminateMiddle(c, m, middle);
+    const int middle = m->blocks / 2, team = teamSize(c, m);
+    CrewSharedTag halves[2];
+#pragma omp parallel num_threads(team) if (team > 1)
+    workHalves(team, halves, [&](int half, const CrewTag& crew) {
+        if (half == 0)
+            eliminate(c, m, 0, middle, 1, crew);
+        else
+            eliminate(c, m, m->blocks - 1, middle, -1, crew);
+    });
+    const sunindextype top = halves[0].flag, bottom = halves[1].flag;
+    const sunindextype flag = top != 0 ? top : bottom != 0 ? bottom : eliminateMiddle(c, m, middle);
     c->lastFlag = flag;
     if (flag > 0) return SUNLS_LUFACT_FAIL;
     return flag < 0 ? SUNLS_PACKAGE_FAIL_UNREC : SUNLS_SUCCESS;
