@@ -126,9 +126,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockSolverTest,
                                            // library calls: sparse, just too dense, none, two threads
                                            SolveCase{6, 24, 6.0, 1, 0.05}, SolveCase{4, 21, 0.0, 1, 0.5},
                                            SolveCase{4, 24, 0.0, 1, 0.0}, SolveCase{6, 40, 12.0, 2, 0.04},
-                                           // four threads (the two halves use two)
+                                           // four threads: a crew of two on each half, odd block
+                                           // sizes split unevenly, sweeps of one or two rows, dense,
+                                           // sparse and mixed couplings; small blocks stay serial
                                            SolveCase{7, 40, 12.0, 4, 0.04}, SolveCase{6, 33, 6.0, 4, 1.0},
-                                           SolveCase{2, 32, 0.0, 4, 1.0}));
+                                           SolveCase{2, 32, 0.0, 4, 1.0}, SolveCase{3, 64, 6.0, 4, 0.3},
+                                           SolveCase{4, 40, 12.0, 4, 1.0}, SolveCase{5, 35, 6.0, 4, 0.05},
+                                           SolveCase{8, 48, 6.0, 4, 0.15}, SolveCase{6, 10, 6.0, 4, 0.25}));
 
 // The solution of one matrix and right-hand side with the given threads.
 std::vector<double> solveWithThreads(const SolveCase& c, int threads)
@@ -161,6 +165,19 @@ TEST(BlockSolver, TwoThreadsGiveTheSerialResultExactly)
     const std::vector<double> serial = solveWithThreads(c, 1);
     ASSERT_FALSE(serial.empty());
     for (int repeat = 0; repeat < 50; repeat++) ASSERT_EQ(solveWithThreads(c, 2), serial) << "repeat " << repeat;
+}
+
+// The crews of four threads split each row's products at fixed columns: the same matrix gives
+// the same solution bit for bit every time, with dense couplings and with sparse.
+TEST(BlockSolver, FourThreadsGiveTheSameResultEveryTime)
+{
+    for (double couplingShare : {1.0, 0.05}) {
+        const SolveCase c{10, 40, 6.0, 4, couplingShare};
+        const std::vector<double> first = solveWithThreads(c, 4);
+        ASSERT_FALSE(first.empty());
+        for (int repeat = 0; repeat < 12; repeat++)
+            ASSERT_EQ(solveWithThreads(c, 4), first) << "share " << couplingShare << ", repeat " << repeat;
+    }
 }
 
 // The lists of non-zeros kept from one setup grow when the next Jacobian has more.
@@ -214,6 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, SingularBlockTest,
                                            SingularCase{6, 0, 3, 1}, SingularCase{6, 4, 5, 1},
                                            SingularCase{24, 1, 0, 1}, SingularCase{24, 2, 23, 1},
                                            SingularCase{24, 3, 11, 1}, SingularCase{32, 1, 7, 4},
-                                           SingularCase{32, 4, 31, 4}, SingularCase{32, 2, 0, 4}));
+                                           SingularCase{32, 4, 31, 4}, SingularCase{32, 2, 0, 4},
+                                           SingularCase{40, 0, 39, 4}, SingularCase{40, 3, 20, 4}));
 
 } // namespace
