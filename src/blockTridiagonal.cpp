@@ -322,7 +322,7 @@ bool inParallel(const BlockSolverContent* c, const BlockMatrixContent* m)
 }
 
 // Below this block size the meetings of a crew cost more than the shared work saves.
-const int minimumCrewBlock = 32;
+const int minimumCrewBlock = 40;
 
 // Threads factoring the two halves: 1, 2 or 4. (The solves, bound by the memory traffic of
 // one thread's chain of dependent steps, gain nothing from crews: at most 2.)

@@ -128,10 +128,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockSolverTest,
                                            SolveCase{4, 24, 0.0, 1, 0.0}, SolveCase{6, 40, 12.0, 2, 0.04},
                                            // four threads: a crew of two on each half, odd block
                                            // sizes split unevenly, sweeps of one or two rows, dense,
-                                           // sparse and mixed couplings; small blocks stay serial
-                                           SolveCase{7, 40, 12.0, 4, 0.04}, SolveCase{6, 33, 6.0, 4, 1.0},
+                                           // sparse and mixed couplings; smaller blocks fall back to
+                                           // two threads or one
+                                           SolveCase{7, 40, 12.0, 4, 0.04}, SolveCase{6, 41, 6.0, 4, 1.0},
                                            SolveCase{2, 32, 0.0, 4, 1.0}, SolveCase{3, 64, 6.0, 4, 0.3},
-                                           SolveCase{4, 40, 12.0, 4, 1.0}, SolveCase{5, 35, 6.0, 4, 0.05},
+                                           SolveCase{4, 40, 12.0, 4, 1.0}, SolveCase{5, 45, 6.0, 4, 0.05},
                                            SolveCase{8, 48, 6.0, 4, 0.15}, SolveCase{6, 10, 6.0, 4, 0.25}));
 
 // The solution of one matrix and right-hand side with the given threads.
