@@ -250,9 +250,9 @@ void subtractDenseSchur(const double* C, int n, const double* G, double* D, int 
 
 // ----- crews: the threads sharing one elimination sweep -----
 
-// With four threads each sweep of the factorisation is worked by a crew of two: the products
-// of a row are split between them by columns, the rest is done by one member at a time, and
-// they meet between steps that depend on each other. Alone, a thread does all.
+// With four threads each sweep is worked by a crew of two: the products of a row are split
+// between them by columns, the rest is done by one member at a time, and they meet between
+// steps that depend on each other. Alone, a thread does all.
 struct CrewSharedTag {
     std::atomic<int> arrived{0}, generation{0};
     sunindextype flag = 0; // the sweep's result, set by the first member
@@ -305,6 +305,7 @@ struct BlockSolverContent {
                       // two with four or more (and blocks of at least minimumCrewBlock rows)
     int* pivots;      // n per block row
     double* rowScale; // powers of two that bring each row's largest entry to [1, 2)
+    double* partial;  // n per half: a crew's second member's part of a product in the solve
     CouplingTag* couplings; // one per interface k, between block rows k and k + 1
     bool* transposed;       // per block row: its eliminated coupling is held transposed
     int interfaces;
@@ -568,48 +569,89 @@ void solveDiagonal(const BlockSolverContent* c, const BlockMatrixContent* m, int
     solveBlock(block(m, i, 0), m->n, c->pivots + static_cast<size_t>(i) * m->n, part(m, x, i), 1);
 }
 
+// y <- y - C x (transposed: y <- y - C^T x) for the dense block C, by a crew of two (blocks of
+// library calls): transposed, each member takes its share of y's entries; otherwise its share of
+// C's columns, the second member gathering its part in partial, which the first subtracts once
+// they have met.
+void subtractProductInCrew(const double* C, int n, bool transposed, const double* x, double* y, double* partial,
+                           const CrewTag& crew)
+{
+    const double one = 1.0, minusOne = -1.0, zero = 0.0;
+    const int inc = 1, begin = shareBegin(crew, n), count = shareEnd(crew, n) - begin;
+    const double* columns = C + static_cast<size_t>(begin) * n;
+    if (transposed) {
+        dgemv_("T", &n, &count, &minusOne, columns, &n, x, &inc, &one, y + begin, &inc, 1);
+        return;
+    }
+    if (leads(crew))
+        dgemv_("N", &n, &count, &minusOne, columns, &n, x + begin, &inc, &one, y, &inc, 1);
+    else
+        dgemv_("N", &n, &count, &one, columns, &n, x + begin, &inc, &zero, partial, &inc, 1);
+    meet(crew);
+    if (leads(crew))
+        for (int r = 0; r < n; r++) y[r] -= partial[r];
+}
+
 // Forward substitution over the rows one elimination sweep factored.
-void forward(const BlockSolverContent* c, const BlockMatrixContent* m, double* x, int first, int middle, int dir)
+void forward(const BlockSolverContent* c, const BlockMatrixContent* m, double* x, int first, int middle, int dir,
+             const CrewTag& crew, double* partial)
 {
     for (int i = first; i != middle; i += dir) {
-        if (i != first) subtractCoupling(c, m, i, -dir, part(m, x, i - dir), part(m, x, i));
-        solveDiagonal(c, m, i, x);
+        if (i != first) {
+            if (crew.size > 1 && !couplingOf(c, i, -dir)->compressed)
+                subtractProductInCrew(block(m, i, -dir), m->n, false, part(m, x, i - dir), part(m, x, i), partial,
+                                      crew);
+            else if (leads(crew))
+                subtractCoupling(c, m, i, -dir, part(m, x, i - dir), part(m, x, i));
+        }
+        if (leads(crew)) solveDiagonal(c, m, i, x);
+        meet(crew);
     }
 }
 
 // Back substitution from the middle row outwards to first, with the eliminated couplings.
-void backward(const BlockSolverContent* c, const BlockMatrixContent* m, double* x, int first, int middle, int dir)
+void backward(const BlockSolverContent* c, const BlockMatrixContent* m, double* x, int first, int middle, int dir,
+              const CrewTag& crew, double* partial)
 {
-    for (int i = middle - dir; i != first - dir; i -= dir)
-        subtractDenseProduct(block(m, i, dir), m->n, c->transposed[i], part(m, x, i + dir), part(m, x, i));
+    for (int i = middle - dir; i != first - dir; i -= dir) {
+        if (crew.size > 1) {
+            subtractProductInCrew(block(m, i, dir), m->n, c->transposed[i], part(m, x, i + dir), part(m, x, i),
+                                  partial, crew);
+            meet(crew);
+        } else
+            subtractDenseProduct(block(m, i, dir), m->n, c->transposed[i], part(m, x, i + dir), part(m, x, i));
+    }
 }
 
 int blockSolverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, realtype)
 {
     const BlockSolverContent* c = solver(S);
     const BlockMatrixContent* m = matrix(A);
-    const int middle = m->blocks / 2, last = m->blocks - 1;
+    const int middle = m->blocks / 2, last = m->blocks - 1, team = teamSize(c, m);
     N_VScale(1.0, b, x);
     double* xd = N_VGetArrayPointer(x);
     for (size_t k = 0; k < static_cast<size_t>(m->n) * m->blocks; k++) xd[k] *= c->rowScale[k];
-#pragma omp parallel sections num_threads(2) if (inParallel(c, m))
-    {
-#pragma omp section
-        forward(c, m, xd, 0, middle, 1);
-#pragma omp section
-        forward(c, m, xd, last, middle, -1);
-    }
+    CrewSharedTag halves[2];
+#pragma omp parallel num_threads(team) if (team > 1)
+    workHalves(team, halves, [&](int half, const CrewTag& crew) {
+        double* partial = c->partial + static_cast<size_t>(half) * m->n;
+        if (half == 0)
+            forward(c, m, xd, 0, middle, 1, crew, partial);
+        else
+            forward(c, m, xd, last, middle, -1, crew, partial);
+    });
     for (int dir = -1; dir <= 1; dir += 2)
         if (middle + dir >= 0 && middle + dir <= last)
             subtractCoupling(c, m, middle, dir, part(m, xd, middle + dir), part(m, xd, middle));
     solveDiagonal(c, m, middle, xd);
-#pragma omp parallel sections num_threads(2) if (inParallel(c, m))
-    {
-#pragma omp section
-        backward(c, m, xd, 0, middle, 1);
-#pragma omp section
-        backward(c, m, xd, last, middle, -1);
-    }
+#pragma omp parallel num_threads(team) if (team > 1)
+    workHalves(team, halves, [&](int half, const CrewTag& crew) {
+        double* partial = c->partial + static_cast<size_t>(half) * m->n;
+        if (half == 0)
+            backward(c, m, xd, 0, middle, 1, crew, partial);
+        else
+            backward(c, m, xd, last, middle, -1, crew, partial);
+    });
     return SUNLS_SUCCESS;
 }
 
@@ -648,6 +690,7 @@ int blockSolverFree(SUNLinearSolver S)
         BlockSolverContent* c = solver(S);
         std::free(c->pivots);
         std::free(c->rowScale);
+        std::free(c->partial);
         freeCouplings(c->couplings, c->interfaces);
         std::free(c->transposed);
         std::free(S->content);
@@ -698,11 +741,12 @@ SUNLinearSolver SUNLinSol_BlockTridiagonal(N_Vector y, SUNMatrix A, SUNContext c
         c->threads = 1;
         c->pivots = static_cast<int*>(std::calloc(static_cast<size_t>(n), sizeof(int)));
         c->rowScale = static_cast<double*>(std::calloc(static_cast<size_t>(n), sizeof(double)));
+        c->partial = static_cast<double*>(std::calloc(2 * static_cast<size_t>(matrix(A)->n), sizeof(double)));
         c->interfaces = matrix(A)->blocks - 1;
         c->couplings = newCouplings(c->interfaces, matrix(A)->n);
         c->transposed = static_cast<bool*>(std::calloc(static_cast<size_t>(matrix(A)->blocks), sizeof(bool)));
     }
-    if (c == nullptr || c->pivots == nullptr || c->rowScale == nullptr || c->couplings == nullptr
+    if (c == nullptr || c->pivots == nullptr || c->rowScale == nullptr || c->partial == nullptr || c->couplings == nullptr
         || c->transposed == nullptr) {
         blockSolverFree(S);
         return nullptr;
