@@ -302,7 +302,8 @@ struct CouplingTag {
 struct BlockSolverContent {
     int threads;      // the two halves of the elimination run in parallel with two or more
                       // (and blocks of at least minimumParallelBlock rows), each by a crew of
-                      // two with four or more (and blocks of at least minimumCrewBlock rows)
+                      // two with four or more (and blocks of at least minimumCrewBlock rows,
+                      // minimumSolveCrewBlock in the solves)
     int* pivots;      // n per block row
     double* rowScale; // powers of two that bring each row's largest entry to [1, 2)
     double* partial;  // n per half: a crew's second member's part of a product in the solve
@@ -322,14 +323,14 @@ bool inParallel(const BlockSolverContent* c, const BlockMatrixContent* m)
     return c->threads > 1 && m->n >= minimumParallelBlock;
 }
 
-// Below this block size the meetings of a crew cost more than the shared work saves.
-const int minimumCrewBlock = 40;
+// Below these block sizes the meetings of a crew cost more than the shared work saves: a
+// solve's share of a row is far smaller than the factorisation's.
+const int minimumCrewBlock = 40, minimumSolveCrewBlock = 100;
 
-// Threads factoring the two halves: 1, 2 or 4. (The solves, bound by the memory traffic of
-// one thread's chain of dependent steps, gain nothing from crews: at most 2.)
-int teamSize(const BlockSolverContent* c, const BlockMatrixContent* m)
+// Threads working the two halves: 1, 2, or 4 on blocks of at least crewBlock rows.
+int teamSize(const BlockSolverContent* c, const BlockMatrixContent* m, int crewBlock)
 {
-    if (c->threads >= 4 && m->n >= minimumCrewBlock) return 4;
+    if (c->threads >= 4 && m->n >= crewBlock) return 4;
     return inParallel(c, m) ? 2 : 1;
 }
 
@@ -546,7 +547,7 @@ int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
         return SUNLS_ILL_INPUT;
     }
     const BlockMatrixContent* m = matrix(A);
-    const int middle = m->blocks / 2, team = teamSize(c, m);
+    const int middle = m->blocks / 2, team = teamSize(c, m, minimumCrewBlock);
     CrewSharedTag halves[2];
 #pragma omp parallel num_threads(team) if (team > 1)
     workHalves(team, halves, [&](int half, const CrewTag& crew) {
@@ -627,7 +628,7 @@ int blockSolverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, rea
 {
     const BlockSolverContent* c = solver(S);
     const BlockMatrixContent* m = matrix(A);
-    const int middle = m->blocks / 2, last = m->blocks - 1, team = teamSize(c, m);
+    const int middle = m->blocks / 2, last = m->blocks - 1, team = teamSize(c, m, minimumSolveCrewBlock);
     N_VScale(1.0, b, x);
     double* xd = N_VGetArrayPointer(x);
     for (size_t k = 0; k < static_cast<size_t>(m->n) * m->blocks; k++) xd[k] *= c->rowScale[k];

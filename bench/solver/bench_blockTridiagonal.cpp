@@ -118,7 +118,7 @@ void shapes(benchmark::internal::Benchmark* b)
     for (int permille : {37, 45, 100, 200, 600}) b->Args({125, 120, permille, 1});
     for (int permille : {45, 600})
         for (int threads : {2, 4}) b->Args({125, 120, permille, threads});
-    for (int n : {32, 48, 64})
+    for (int n : {32, 48, 64, 96})
         for (int threads : {2, 4}) b->Args({125, n, 600, threads});
     for (int n : {8, 10, 12, 16, 20, 24, 32})
         for (int permille : {300, 500, 1000}) b->Args({413, n, permille, 1});

@@ -38,9 +38,15 @@ struct SolveCase {
     double couplingShare; // of the off-diagonal entries that are non-zero, at random places
 };
 
+// As in the solver program, the linear algebra runs on the calling thread: a threaded BLAS
+// under the solver's own threads would only compete with them.
 struct contextTag {
     SUNContext ctx = nullptr;
-    contextTag() { SUNContext_Create(nullptr, &ctx); }
+    contextTag()
+    {
+        useSerialBlas();
+        SUNContext_Create(nullptr, &ctx);
+    }
     ~contextTag() { SUNContext_Free(&ctx); }
 };
 
@@ -133,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockSolverTest,
                                            SolveCase{7, 40, 12.0, 4, 0.04}, SolveCase{6, 41, 6.0, 4, 1.0},
                                            SolveCase{2, 32, 0.0, 4, 1.0}, SolveCase{3, 64, 6.0, 4, 0.3},
                                            SolveCase{4, 40, 12.0, 4, 1.0}, SolveCase{5, 45, 6.0, 4, 0.05},
-                                           SolveCase{8, 48, 6.0, 4, 0.15}, SolveCase{6, 10, 6.0, 4, 0.25}));
+                                           SolveCase{8, 48, 6.0, 4, 0.15}, SolveCase{6, 10, 6.0, 4, 0.25},
+                                           // large enough for crews in the solve too
+                                           SolveCase{3, 101, 6.0, 4, 1.0}, SolveCase{4, 100, 12.0, 4, 0.05}));
 
 // The solution of one matrix and right-hand side with the given threads.
 std::vector<double> solveWithThreads(const SolveCase& c, int threads)
@@ -173,7 +181,7 @@ TEST(BlockSolver, TwoThreadsGiveTheSerialResultExactly)
 TEST(BlockSolver, FourThreadsGiveTheSameResultEveryTime)
 {
     for (double couplingShare : {1.0, 0.05}) {
-        const SolveCase c{10, 40, 6.0, 4, couplingShare};
+        const SolveCase c{6, 101, 6.0, 4, couplingShare};
         const std::vector<double> first = solveWithThreads(c, 4);
         ASSERT_FALSE(first.empty());
         for (int repeat = 0; repeat < 12; repeat++)
