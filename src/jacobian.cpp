@@ -51,6 +51,7 @@ struct jacobianWorkTag {
     std::vector<double> fluxMaps;
     std::vector<double> mappedFluxes; // per face, the map times the current gradients (nsp)
     std::vector<double> spacing;      // per face, the current radius difference
+    std::vector<char> thermalDiffusion; // per face, whether any species has a thermal velocity
     // The gradients the maps are taken on: a unit mole-fraction gradient of each species against
     // the reference species (nsp x (nsp + 1), column-major), then a unit temperature gradient.
     size_t reference;
@@ -104,6 +105,7 @@ void sizeWork(jacobianWorkTag* w, UserData data)
     w->fluxMaps.assign((N - 1) * nsp * (nsp + 1), 0.0);
     w->mappedFluxes.assign((N - 1) * nsp, 0.0);
     w->spacing.assign(N - 1, 0.0);
+    w->thermalDiffusion.assign(N - 1, 0);
     w->scratch.assign(static_cast<size_t>(threads), threadScratchTag{});
     for (int t = 0; t < threads; t++) sizeScratch(&w->scratch[t], data, t);
 }
@@ -174,15 +176,19 @@ void buildFluxMap(jacobianWorkTag* w, const residualViewTag* r, size_t face, gas
     double* map = fluxMap(w, face);
     trans->getSpeciesFluxes(nsp + 1, w->unitGradT.data(), nsp, w->unitGradX.data(), nsp, map);
     std::fill(map + reference * nsp, map + (reference + 1) * nsp, 0.0);
+    bool thermal = false;
     for (size_t k = 0; k < nsp; k++) {
         const double Yf = faceMassFraction(w, r->data, r->y, face, k);
         map[nsp * nsp + k] = Yf > 0.0 ? map[nsp * nsp + k] / Yf : 0.0;
+        thermal = thermal || map[nsp * nsp + k] != 0.0;
     }
+    w->thermalDiffusion[face - 1] = thermal;
 }
 
 // Thermal diffusion of face i of r->y at temperature gradient gradT, added to flux.
 void addThermalDiffusion(const jacobianWorkTag* w, const residualViewTag* r, size_t face, double gradT, double* flux)
 {
+    if (!w->thermalDiffusion[face - 1]) return; // none (mixture-averaged transport): nothing to add
     const double* thermal = w->fluxMaps.data() + (face - 1) * w->nsp * (w->nsp + 1) + w->nsp * w->nsp;
     for (size_t k = 0; k < w->nsp; k++) flux[k] += thermal[k] * faceMassFraction(w, r->data, r->y, face, k) * gradT;
 }
