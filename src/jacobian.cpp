@@ -51,6 +51,11 @@ struct jacobianWorkTag {
     std::vector<double> fluxMaps;
     std::vector<double> mappedFluxes; // per face, the map times the current gradients (nsp)
     std::vector<double> spacing;      // per face, the current radius difference
+    std::vector<char> thermalDiffusion; // per face, whether any species has a thermal velocity
+    // The gradients the maps are taken on: a unit mole-fraction gradient of each species against
+    // the reference species (nsp x (nsp + 1), column-major), then a unit temperature gradient.
+    size_t reference;
+    std::vector<double> unitGradX, unitGradT;
     std::vector<threadScratchTag> scratch;
 };
 
@@ -77,8 +82,20 @@ void sizeScratch(threadScratchTag* s, UserData data, int t)
 void sizeWork(jacobianWorkTag* w, UserData data)
 {
     const int threads = std::max(1, data->nThreads);
-    if (w->npts == data->npts && w->nsp == data->nsp && w->nvar == data->nvar && w->threads == threads) return;
+    const size_t reference = data->kBath - 1;
+    if (w->npts == data->npts && w->nsp == data->nsp && w->nvar == data->nvar && w->threads == threads
+        && w->reference == reference)
+        return;
     const size_t nsp = data->nsp, N = data->npts;
+    w->reference = reference;
+    w->unitGradX.assign(nsp * (nsp + 1), 0.0);
+    w->unitGradT.assign(nsp + 1, 0.0);
+    for (size_t n = 0; n < nsp; n++) {
+        if (n == reference) continue;
+        w->unitGradX[n * nsp + n] = 1.0;
+        w->unitGradX[n * nsp + reference] = -1.0;
+    }
+    w->unitGradT[nsp] = 1.0;
     w->npts = N;
     w->nsp = nsp;
     w->nvar = data->nvar;
@@ -88,6 +105,7 @@ void sizeWork(jacobianWorkTag* w, UserData data)
     w->fluxMaps.assign((N - 1) * nsp * (nsp + 1), 0.0);
     w->mappedFluxes.assign((N - 1) * nsp, 0.0);
     w->spacing.assign(N - 1, 0.0);
+    w->thermalDiffusion.assign(N - 1, 0);
     w->scratch.assign(static_cast<size_t>(threads), threadScratchTag{});
     for (int t = 0; t < threads; t++) sizeScratch(&w->scratch[t], data, t);
 }
@@ -154,27 +172,23 @@ double faceMassFraction(const jacobianWorkTag* w, const UserDataTag* data, const
 // of a species in traces grows with the species' own fraction.
 void buildFluxMap(jacobianWorkTag* w, const residualViewTag* r, size_t face, gas::Transport* trans)
 {
-    const size_t nsp = w->nsp, reference = r->data->kBath - 1;
+    const size_t nsp = w->nsp, reference = w->reference;
     double* map = fluxMap(w, face);
-    const size_t directions = nsp + 1;
-    std::vector<double> gradX(nsp * directions, 0.0), gradT(directions, 0.0);
-    for (size_t n = 0; n < nsp; n++) {
-        if (n == reference) continue;
-        gradX[n * nsp + n] = 1.0;
-        gradX[n * nsp + reference] = -1.0;
-    }
-    gradT[nsp] = 1.0;
-    trans->getSpeciesFluxes(directions, gradT.data(), nsp, gradX.data(), nsp, map);
+    trans->getSpeciesFluxes(nsp + 1, w->unitGradT.data(), nsp, w->unitGradX.data(), nsp, map);
     std::fill(map + reference * nsp, map + (reference + 1) * nsp, 0.0);
+    bool thermal = false;
     for (size_t k = 0; k < nsp; k++) {
         const double Yf = faceMassFraction(w, r->data, r->y, face, k);
         map[nsp * nsp + k] = Yf > 0.0 ? map[nsp * nsp + k] / Yf : 0.0;
+        thermal = thermal || map[nsp * nsp + k] != 0.0;
     }
+    w->thermalDiffusion[face - 1] = thermal;
 }
 
 // Thermal diffusion of face i of r->y at temperature gradient gradT, added to flux.
 void addThermalDiffusion(const jacobianWorkTag* w, const residualViewTag* r, size_t face, double gradT, double* flux)
 {
+    if (!w->thermalDiffusion[face - 1]) return; // none (mixture-averaged transport): nothing to add
     const double* thermal = w->fluxMaps.data() + (face - 1) * w->nsp * (w->nsp + 1) + w->nsp * w->nsp;
     for (size_t k = 0; k < w->nsp; k++) flux[k] += thermal[k] * faceMassFraction(w, r->data, r->y, face, k) * gradT;
 }

@@ -181,13 +181,10 @@ void interiorPoint(const residualTag* r, size_t i, const pointValuesTag* prev, c
     F[at(r, i, data->kMdot)] = M(r, i) - M(r, i - 1);
     F[at(r, i, data->kR)] = (R(r, i) - R(r, i - 1)) / hm - 2.0 / (prev->rho * prev->area + rho * A);
 
-    double G = 0.0, H = 0.0;
-    for (size_t k = 0; k < data->nsp; k++) {
-        G += p->cpR[k] * invW[k] * (jL[k] + jR[k]);
-        H += p->omega[k] * p->hRT[k];
-    }
+    double G = 0.0;
+    for (size_t k = 0; k < data->nsp; k++) G += p->cpR[k] * invW[k] * (jL[k] + jR[k]);
     G *= 0.5 * Ru;
-    H *= Ru * T(r, i);
+    double H = p->heatRelease * (Ru * T(r, i));
     double K = (face->rho * face->area2 * face->lambda * (T(r, i + 1) - T(r, i)) / hp
                 - left->rho * left->area2 * left->lambda * (T(r, i) - T(r, i - 1)) / hm)
                / (hc * cpMix);
@@ -201,14 +198,17 @@ void interiorPoint(const residualTag* r, size_t i, const pointValuesTag* prev, c
     F[at(r, i, data->kT)] = rate(r, i, data->kT) - rate(r, i, data->kP) / (rho * cpMix)
                             + convection * (T(r, i + 1) - T(r, i - 1)) - K + E + (H - Q) / (rho * cpMix);
 
-    const double perCell = 1.0 / hc, perDensity = 1.0 / rho;
-    for (size_t k = 1; k <= data->nsp; k++) {
-        if (k == data->kBath) continue;
-        F[atY(r, i, k)] = r->ydot[atY(r, i, k)] + convection * (Y(r, i + 1, k) - Y(r, i - 1, k))
-                          + (jR[k - 1] * face->area - jL[k - 1] * left->area) * perCell
-                          - W[k - 1] * p->omega[k - 1] * perDensity;
-    }
-    bathClosure(r, i, othersSum(r, i));
+    // Every species row, the bath gas's too (its closure replaces it): one loop without a branch.
+    const double perCell = 1.0 / hc, perDensity = 1.0 / rho, areaR = face->area, areaL = left->area;
+    const double* __restrict next = r->y + atY(r, i + 1, 1);
+    const double* __restrict before = r->y + atY(r, i - 1, 1);
+    const double* __restrict rates = r->ydot + atY(r, i, 1);
+    const double* __restrict omega = p->omega;
+    double* __restrict Fy = F + atY(r, i, 1);
+    for (size_t k = 0; k < data->nsp; k++)
+        Fy[k] = rates[k] + convection * (next[k] - before[k]) + (jR[k] * areaR - jL[k] * areaL) * perCell
+                - W[k] * omega[k] * perDensity;
+    bathClosure(r, i, p->othersSum);
     F[at(r, i, data->kP)] = P(r, i + 1) - P(r, i);
 }
 
@@ -225,7 +225,7 @@ void outerBoundary(const residualTag* r, const pointValuesTag* prev, const point
         if (k == data->kBath) continue;
         F[atY(r, N, k)] = fixed ? r->ydot[atY(r, N, k)] : Y(r, N, k) - Y(r, N - 1, k);
     }
-    bathClosure(r, N, othersSum(r, N));
+    bathClosure(r, N, p->othersSum);
     F[at(r, N, data->kP)] = data->constantPressure ? rate(r, N, data->kP) - data->dPdt
                                                    : R(r, N) - data->domainLength;
     F[at(r, N, data->kMdot)] = M(r, N) - M(r, N - 1);
@@ -323,11 +323,15 @@ void evaluatePoint(gas::IdealGasMix* gas, const residualViewTag* r, size_t i, bo
     p->Wbar = gas->meanMolecularWeight();
     gas->getMoleFractions(p->X);
     p->area = area(r, R(r, i));
+    p->othersSum = othersSum(r, i);
     if (i == 1 || i == r->data->npts) return;
     p->cp = gas->cp_mass();
     if (chemistry) gas->getNetProductionRates(p->omega);
     gas->getEnthalpy_RT(p->hRT);
     gas->getCp_R(p->cpR);
+    double H = 0.0;
+    for (size_t k = 0; k < r->data->nsp; k++) H += p->omega[k] * p->hRT[k];
+    p->heatRelease = H;
 }
 
 void faceAreas(const residualViewTag* r, size_t i, double* area, double* area2)

@@ -27,6 +27,8 @@ struct residualViewTag {
 // production rates (nsp each).
 struct pointValuesTag {
     double rho, Wbar, area, cp;
+    double othersSum;   // sum of the mass fractions but the bath gas's
+    double heatRelease; // sum_k omega_k h_k/RT (interior points)
     double* X;
     double* cpR;
     double* hRT;
@@ -50,7 +52,8 @@ struct residualValuesTag {
 
 residualViewTag residualView(UserData data, double t, const double* y, const double* ydot, double* F);
 void sizeResidualValues(residualValuesTag* v, size_t npts, size_t nsp);
-// Point i (counted from 1) of r->y, evaluated in gas; the production rates only with chemistry.
+// Point i (counted from 1) of r->y, evaluated in gas; the production rates only with chemistry
+// (without, the heat release sums the rates p->omega already points to).
 void evaluatePoint(gas::IdealGasMix* gas, const residualViewTag* r, size_t i, bool chemistry, pointValuesTag* p);
 // Face i+1/2 between the evaluated points left and right, with its transport properties,
 // evaluated in gas and trans.
