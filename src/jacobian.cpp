@@ -134,14 +134,6 @@ bool overPoints(jacobianWorkTag* w, long first, long last, long stride, Step ste
     return ok;
 }
 
-// Every entry finite; a sum over all of them (no early exit) so that the loop vectorises.
-bool allFinite(const double* a, size_t n)
-{
-    double zeroUnlessInfinite = 0.0;
-    for (size_t k = 0; k < n; k++) zeroUnlessInfinite += 0.0 * a[k];
-    return zeroUnlessInfinite == 0.0;
-}
-
 const double* moleFractionsOf(const jacobianWorkTag* w, size_t i) { return w->base.points[i - 1].X; }
 
 double* fluxMap(jacobianWorkTag* w, size_t face) { return w->fluxMaps.data() + (face - 1) * w->nsp * (w->nsp + 1); }

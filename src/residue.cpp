@@ -231,13 +231,6 @@ void outerBoundary(const residualTag* r, const pointValuesTag* prev, const point
     F[at(r, N, data->kMdot)] = M(r, N) - M(r, N - 1);
 }
 
-bool allFinite(const double* F, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        if (!std::isfinite(F[i])) return false;
-    return true;
-}
-
 // Sets the failure flag shared by the threads.
 void fail(bool* ok)
 {
@@ -290,6 +283,13 @@ bool evaluateResidual(const residualTag* r, residualValuesTag* v)
 }
 
 } // namespace
+
+bool allFinite(const double* a, size_t n)
+{
+    double zeroUnlessInfinite = 0.0;
+    for (size_t k = 0; k < n; k++) zeroUnlessInfinite += 0.0 * a[k];
+    return zeroUnlessInfinite == 0.0;
+}
 
 residualViewTag residualView(UserData data, double t, const double* y, const double* ydot, double* F)
 {

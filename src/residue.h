@@ -51,6 +51,9 @@ struct residualValuesTag {
 };
 
 residualViewTag residualView(UserData data, double t, const double* y, const double* ydot, double* F);
+// Every one of the n entries finite; a sum over all of them (no early exit) so that the loop
+// vectorises.
+bool allFinite(const double* a, size_t n);
 void sizeResidualValues(residualValuesTag* v, size_t npts, size_t nsp);
 // Point i (counted from 1) of r->y, evaluated in gas; the production rates only with chemistry
 // (without, the heat release sums the rates p->omega already points to).
