@@ -334,17 +334,18 @@ int teamSize(const BlockSolverContent* c, const BlockMatrixContent* m, int crewB
     return inParallel(c, m) ? 2 : 1;
 }
 
-// Runs work(half, crew) for the halves (0 from the top, 1 from the bottom) this thread of the
-// team takes part in. A team smaller than asked for (no threads to spare) falls back to one
-// thread per half, or one for both in turn.
-template <class Work> void workHalves(int team, CrewSharedTag* shared, Work work)
+// Runs work(half, first, dir, crew) for the halves this thread of the team takes part in: half
+// 0 from the top row (first 0, dir +1), half 1 from the bottom row (dir -1). A team smaller than
+// asked for (no threads to spare) falls back to one thread per half, or one for both in turn.
+template <class Work> void workHalves(const BlockMatrixContent* m, int team, CrewSharedTag* shared, Work work)
 {
     const int threads = omp_get_num_threads(), thread = omp_get_thread_num();
     const int crewSize = team >= 4 && threads >= 4 ? 2 : 1;
     for (int half = 0; half < 2; half++) {
         const int firstThread = threads == 1 ? 0 : half * crewSize;
         if (thread >= firstThread && thread < firstThread + crewSize)
-            work(half, CrewTag{thread - firstThread, crewSize, shared + half});
+            work(half, half == 0 ? 0 : m->blocks - 1, half == 0 ? 1 : -1,
+                 CrewTag{thread - firstThread, crewSize, shared + half});
     }
 }
 
@@ -550,11 +551,8 @@ int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
     const int middle = m->blocks / 2, team = teamSize(c, m, minimumCrewBlock);
     CrewSharedTag halves[2];
 #pragma omp parallel num_threads(team) if (team > 1)
-    workHalves(team, halves, [&](int half, const CrewTag& crew) {
-        if (half == 0)
-            eliminate(c, m, 0, middle, 1, crew);
-        else
-            eliminate(c, m, m->blocks - 1, middle, -1, crew);
+    workHalves(m, team, halves, [&](int, int first, int dir, const CrewTag& crew) {
+        eliminate(c, m, first, middle, dir, crew);
     });
     const sunindextype top = halves[0].flag, bottom = halves[1].flag;
     const sunindextype flag = top != 0 ? top : bottom != 0 ? bottom : eliminateMiddle(c, m, middle);
@@ -634,24 +632,16 @@ int blockSolverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, rea
     for (size_t k = 0; k < static_cast<size_t>(m->n) * m->blocks; k++) xd[k] *= c->rowScale[k];
     CrewSharedTag halves[2];
 #pragma omp parallel num_threads(team) if (team > 1)
-    workHalves(team, halves, [&](int half, const CrewTag& crew) {
-        double* partial = c->partial + static_cast<size_t>(half) * m->n;
-        if (half == 0)
-            forward(c, m, xd, 0, middle, 1, crew, partial);
-        else
-            forward(c, m, xd, last, middle, -1, crew, partial);
+    workHalves(m, team, halves, [&](int half, int first, int dir, const CrewTag& crew) {
+        forward(c, m, xd, first, middle, dir, crew, c->partial + static_cast<size_t>(half) * m->n);
     });
     for (int dir = -1; dir <= 1; dir += 2)
         if (middle + dir >= 0 && middle + dir <= last)
             subtractCoupling(c, m, middle, dir, part(m, xd, middle + dir), part(m, xd, middle));
     solveDiagonal(c, m, middle, xd);
 #pragma omp parallel num_threads(team) if (team > 1)
-    workHalves(team, halves, [&](int half, const CrewTag& crew) {
-        double* partial = c->partial + static_cast<size_t>(half) * m->n;
-        if (half == 0)
-            backward(c, m, xd, 0, middle, 1, crew, partial);
-        else
-            backward(c, m, xd, last, middle, -1, crew, partial);
+    workHalves(m, team, halves, [&](int half, int first, int dir, const CrewTag& crew) {
+        backward(c, m, xd, first, middle, dir, crew, c->partial + static_cast<size_t>(half) * m->n);
     });
     return SUNLS_SUCCESS;
 }

@@ -12,9 +12,10 @@ SUNContext sunContext(void);
 void freeSunContext(void);
 
 // Creates y, ydot, id, res, atolv, constraints in that order, each of length neq (serial vectors:
-// threads work over grid points inside the residual, not over vector operations): res is filled with 1, the others with 0. Returns 0, or prints "Allocation Failed!"
-// and returns 1 at the first vector that cannot be created (its handle is then null, earlier
-// handles keep their vectors and later handles are left untouched).
+// threads work over grid points inside the residual, not over vector operations): res is filled
+// with 1, the others with 0. Returns 0, or prints "Allocation Failed!" and returns 1 at the first
+// vector that cannot be created (its handle is then null, earlier handles keep their vectors and
+// later handles are left untouched).
 int allocateSolution(size_t neq, N_Vector* y, N_Vector* ydot, N_Vector* id,
                      N_Vector* res, N_Vector* atolv, N_Vector* constraints);
 
