@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
+#include <type_traits>
 
 #include <omp.h>
 
@@ -21,6 +23,14 @@ void dgemm_(const char* transa, const char* transb, const int* m, const int* n, 
             const int* ldc, size_t transaLength, size_t transbLength);
 void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a, const int* lda,
             const double* x, const int* incx, const double* beta, double* y, const int* incy, size_t transLength);
+void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
+void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda, const int* ipiv,
+             float* b, const int* ldb, int* info, size_t transLength);
+void sgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const float* alpha,
+            const float* a, const int* lda, const float* b, const int* ldb, const float* beta, float* c,
+            const int* ldc, size_t transaLength, size_t transbLength);
+void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, const float* a, const int* lda,
+            const float* x, const int* incx, const float* beta, float* y, const int* incy, size_t transLength);
 // Present when the BLAS in use is OpenBLAS.
 void openblas_set_num_threads(int threads) __attribute__((weak));
 }
@@ -155,7 +165,47 @@ SUNMatrix newBlockMatrix(int blocks, int n, SUNContext ctx)
 
 bool isBlockMatrix(SUNMatrix A) { return A != nullptr && A->ops->getid == blockMatrixId; }
 
-// ----- dense kernels: LAPACK/BLAS, or plain loops on blocks too small to pay the calls -----
+// ----- dense kernels: LAPACK/BLAS in either precision, or plain loops on blocks too small to pay
+// the calls -----
+
+// The library routines the solver uses, by precision; lda = m everywhere.
+template <class T> struct Lapack;
+
+template <> struct Lapack<double> {
+    static void getrf(int n, double* a, int* pivots, int* info) { dgetrf_(&n, &n, a, &n, pivots, info); }
+    static void getrs(int n, int columns, const double* a, const int* pivots, double* b, int* info)
+    {
+        dgetrs_("N", &n, &columns, a, &n, pivots, b, &n, info, 1);
+    }
+    static void gemm(int m, int n, int k, double alpha, const double* a, const double* b, double beta, double* c)
+    {
+        dgemm_("N", "N", &m, &n, &k, &alpha, a, &m, b, &k, &beta, c, &m, 1, 1);
+    }
+    static void gemv(const char* trans, int m, int n, double alpha, const double* a, const double* x, double beta,
+                     double* y)
+    {
+        const int inc = 1;
+        dgemv_(trans, &m, &n, &alpha, a, &m, x, &inc, &beta, y, &inc, 1);
+    }
+};
+
+template <> struct Lapack<float> {
+    static void getrf(int n, float* a, int* pivots, int* info) { sgetrf_(&n, &n, a, &n, pivots, info); }
+    static void getrs(int n, int columns, const float* a, const int* pivots, float* b, int* info)
+    {
+        sgetrs_("N", &n, &columns, a, &n, pivots, b, &n, info, 1);
+    }
+    static void gemm(int m, int n, int k, float alpha, const float* a, const float* b, float beta, float* c)
+    {
+        sgemm_("N", "N", &m, &n, &k, &alpha, a, &m, b, &k, &beta, c, &m, 1, 1);
+    }
+    static void gemv(const char* trans, int m, int n, float alpha, const float* a, const float* x, float beta,
+                     float* y)
+    {
+        const int inc = 1;
+        sgemv_(trans, &m, &n, &alpha, a, &m, x, &inc, &beta, y, &inc, 1);
+    }
+};
 
 // Below this block size plain loops beat the LAPACK/BLAS calls, whose overhead outweighs the
 // work on a block this small.
@@ -163,23 +213,23 @@ const int smallBlock = 20;
 
 // LU with partial pivoting of the n x n block D in place, pivots 1-based as LAPACK keeps them.
 // Returns 0, the 1-based column of the first zero pivot, or -1 for an argument LAPACK refuses.
-int factorBlock(double* D, int n, int* pivots)
+template <class T> int factorBlock(T* D, int n, int* pivots)
 {
     if (n >= smallBlock) {
         int info = 0;
-        dgetrf_(&n, &n, D, &n, pivots, &info);
+        Lapack<T>::getrf(n, D, pivots, &info);
         return info < 0 ? -1 : info;
     }
     for (int j = 0; j < n; j++) {
-        double* column = D + j * n;
+        T* column = D + j * n;
         int p = j;
         for (int r = j + 1; r < n; r++)
             if (std::fabs(column[r]) > std::fabs(column[p])) p = r;
         pivots[j] = p + 1;
-        if (column[p] == 0.0) return j + 1;
+        if (column[p] == 0) return j + 1;
         if (p != j)
             for (int k = 0; k < n; k++) std::swap(D[k * n + j], D[k * n + p]);
-        const double inverse = 1.0 / column[j];
+        const T inverse = 1 / column[j];
         for (int r = j + 1; r < n; r++) column[r] *= inverse;
         for (int k = j + 1; k < n; k++)
             for (int r = j + 1; r < n; r++) D[k * n + r] -= column[r] * D[k * n + j];
@@ -188,17 +238,17 @@ int factorBlock(double* D, int n, int* pivots)
 }
 
 // B <- D^{-1} B for the factored block D and the n x columns block B.
-void solveBlock(const double* D, int n, const int* pivots, double* B, int columns)
+template <class T> void solveBlock(const T* D, int n, const int* pivots, T* B, int columns)
 {
     if (n >= smallBlock) {
         int info = 0;
-        dgetrs_("N", &n, &columns, D, &n, pivots, B, &n, &info, 1);
+        Lapack<T>::getrs(n, columns, D, pivots, B, &info);
         return;
     }
     // The right-hand sides advance together, each step independent across them, and the
     // inverted diagonal keeps the divisions off the substitution's chain.
-    double inverse[smallBlock];
-    for (int j = 0; j < n; j++) inverse[j] = 1.0 / D[j * n + j];
+    T inverse[smallBlock];
+    for (int j = 0; j < n; j++) inverse[j] = 1 / D[j * n + j];
     for (int k = 0; k < columns; k++)
         for (int j = 0; j < n; j++) std::swap(B[k * n + j], B[k * n + pivots[j] - 1]);
     for (int j = 0; j < n; j++)
@@ -211,19 +261,17 @@ void solveBlock(const double* D, int n, const int* pivots, double* B, int column
         }
 }
 
-void transposeInPlace(double* B, int n)
+template <class T> void transposeInPlace(T* B, int n)
 {
     for (int j = 0; j < n; j++)
         for (int r = j + 1; r < n; r++) std::swap(B[static_cast<size_t>(j) * n + r], B[static_cast<size_t>(r) * n + j]);
 }
 
 // y <- y - C x (transposed: y <- y - C^T x) for the dense n x n block C.
-void subtractDenseProduct(const double* C, int n, bool transposed, const double* x, double* y)
+template <class T> void subtractDenseProduct(const T* C, int n, bool transposed, const T* x, T* y)
 {
     if (n >= smallBlock) {
-        const double one = 1.0, minusOne = -1.0;
-        const int inc = 1;
-        dgemv_(transposed ? "T" : "N", &n, &n, &minusOne, C, &n, x, &inc, &one, y, &inc, 1);
+        Lapack<T>::gemv(transposed ? "T" : "N", n, n, -1, C, x, 1, y);
         return;
     }
     for (int k = 0; k < n; k++)
@@ -236,11 +284,10 @@ void subtractDenseProduct(const double* C, int n, bool transposed, const double*
 }
 
 // D <- D - C G for the dense n x n block C and n x columns blocks G and D.
-void subtractDenseSchur(const double* C, int n, const double* G, double* D, int columns)
+template <class T> void subtractDenseSchur(const T* C, int n, const T* G, T* D, int columns)
 {
     if (n >= smallBlock) {
-        const double one = 1.0, minusOne = -1.0;
-        dgemm_("N", "N", &n, &columns, &n, &minusOne, C, &n, G, &n, &one, D, &n, 1, 1);
+        Lapack<T>::gemm(n, columns, n, -1, C, G, 1, D);
         return;
     }
     for (int j = 0; j < columns; j++)
@@ -300,6 +347,7 @@ struct CouplingTag {
 };
 
 struct BlockSolverContent {
+    bool single;      // factors and substitutions in single precision
     int threads;      // the two halves of the elimination run in parallel with two or more
                       // (and blocks of at least minimumParallelBlock rows), each by a crew of
                       // two with four or more (and blocks of at least minimumCrewBlock rows,
@@ -307,6 +355,9 @@ struct BlockSolverContent {
     int* pivots;      // n per block row
     double* rowScale; // powers of two that bring each row's largest entry to [1, 2)
     double* partial;  // n per half: a crew's second member's part of a product in the solve
+                      // (n floats of it in single precision)
+    float* rounded;   // single precision: n x n per half, a block on its way into its place, and
+                      // the right-hand side during a solve
     CouplingTag* couplings; // one per interface k, between block rows k and k + 1
     bool* transposed;       // per block row: its eliminated coupling is held transposed
     int interfaces;
@@ -374,6 +425,10 @@ int blockSolverInitialize(SUNLinearSolver S)
     return SUNLS_SUCCESS;
 }
 
+// The first and last offsets of block row i's blocks.
+int firstOffset(int i) { return i == 0 ? 0 : -1; }
+int lastOffset(const BlockMatrixContent* m, int i) { return i == m->blocks - 1 ? 0 : 1; }
+
 // Rows of an iteration matrix differ by many orders of magnitude (algebraic rows next to rows
 // carrying the time derivative). Each row is scaled by the power of two that brings its largest
 // entry to [1, 2): exact, and it only changes which pivots are chosen. Done row by row as the
@@ -381,10 +436,9 @@ int blockSolverInitialize(SUNLinearSolver S)
 void equilibrateRow(const BlockMatrixContent* m, double* rowScale, int i)
 {
     const int n = m->n;
-    const int firstOffset = i == 0 ? 0 : -1, lastOffset = i == m->blocks - 1 ? 0 : 1;
     double* scale = rowScale + static_cast<size_t>(i) * n;
     std::fill(scale, scale + n, 0.0);
-    for (int offset = firstOffset; offset <= lastOffset; offset++) {
+    for (int offset = firstOffset(i); offset <= lastOffset(m, i); offset++) {
         const double* b = block(m, i, offset);
         for (int col = 0; col < n; col++)
             for (int row = 0; row < n; row++) scale[row] = std::max(scale[row], std::fabs(b[col * n + row]));
@@ -394,24 +448,49 @@ void equilibrateRow(const BlockMatrixContent* m, double* rowScale, int i)
         std::frexp(scale[row], &exponent);
         scale[row] = scale[row] > 0.0 && std::isfinite(scale[row]) ? std::ldexp(1.0, 1 - exponent) : 1.0;
     }
-    for (int offset = firstOffset; offset <= lastOffset; offset++) {
+    for (int offset = firstOffset(i); offset <= lastOffset(m, i); offset++) {
         double* b = block(m, i, offset);
         for (int col = 0; col < n; col++)
             for (int row = 0; row < n; row++) b[col * n + row] *= scale[row];
     }
 }
 
+// The entries of block (row, offset) in the precision the solver works them in: the Jacobian's
+// doubles, or floats packed at the start of the block once its row is rounded.
+template <class T> T* entries(const BlockMatrixContent* m, int row, int offset)
+{
+    return reinterpret_cast<T*>(block(m, row, offset));
+}
+
+// Rounds the equilibrated blocks of row i to single precision in their places, each through the
+// scratch block (a block read as doubles and written as floats must not overlap itself).
+void roundRow(const BlockMatrixContent* m, int i, float* scratch)
+{
+    for (int offset = firstOffset(i); offset <= lastOffset(m, i); offset++) {
+        const double* b = block(m, i, offset);
+        for (size_t k = 0; k < blockLength(m); k++) scratch[k] = static_cast<float>(b[k]);
+        std::memcpy(block(m, i, offset), scratch, blockLength(m) * sizeof(float));
+    }
+}
+
+// Row i equilibrated and in the working precision; half picks the scratch block.
+template <class T> void prepareRow(const BlockSolverContent* c, const BlockMatrixContent* m, int i, int half)
+{
+    equilibrateRow(m, c->rowScale, i);
+    if constexpr (std::is_same_v<T, float>) roundRow(m, i, c->rounded + half * blockLength(m));
+}
+
 // After equilibration every row's largest entry is at least 1, so an entry below the unit
 // roundoff is smaller than what the LU factorisation's own backward error already allows for
 // that row: the compressed coupling drops it (NaN stays, to be seen).
-bool significant(double v) { return !(std::fabs(v) <= DBL_EPSILON); }
+template <class T> bool significant(T v) { return !(std::fabs(v) <= std::numeric_limits<T>::epsilon()); }
 
 // Gathers the non-zeros of the coupling block (row, offset) when they are few enough and their
 // lists can hold them (they grow when needed; without the memory the block stays dense).
-void compressCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset)
+template <class T> void compressCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset)
 {
     CouplingTag* k = couplingOf(c, row, offset);
-    const double* b = block(m, row, offset);
+    const T* b = entries<T>(m, row, offset);
     size_t nonZeros = 0;
     for (size_t e = 0; e < blockLength(m); e++) nonZeros += significant(b[e]);
     k->compressed = false;
@@ -440,7 +519,7 @@ void compressCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, 
 }
 
 // y <- y + a x over n entries
-void addMultiple(double* __restrict y, double a, const double* __restrict x, int n)
+template <class T> void addMultiple(T* __restrict y, T a, const T* __restrict x, int n)
 {
     for (int j = 0; j < n; j++) y[j] += a * x[j];
 }
@@ -450,13 +529,14 @@ void addMultiple(double* __restrict y, double a, const double* __restrict x, int
 // first member alone), G is transposed in place (its rows contiguous; the back substitution
 // follows) and the product gathered transposed in the coupling's dense block, each non-zero
 // C_rk adding C_rk times row k of G to row r, then subtracted from D.
-void subtractSchur(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, double* D,
+template <class T>
+void subtractSchur(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, T* D,
                    const CrewTag& crew)
 {
     const CouplingTag* k = couplingOf(c, row, offset);
     const int n = m->n, neighbour = row + offset;
-    double* productTransposed = block(m, row, offset);
-    double* Z = block(m, neighbour, -offset);
+    T* productTransposed = entries<T>(m, row, offset);
+    T* Z = entries<T>(m, neighbour, -offset);
     if (!k->compressed) {
         const size_t begin = static_cast<size_t>(shareBegin(crew, n)) * n;
         subtractDenseSchur(productTransposed, n, Z + begin, D + begin, shareEnd(crew, n) - shareBegin(crew, n));
@@ -465,33 +545,34 @@ void subtractSchur(const BlockSolverContent* c, const BlockMatrixContent* m, int
     if (!leads(crew)) return;
     transposeInPlace(Z, n);
     c->transposed[neighbour] = true;
-    std::fill(productTransposed, productTransposed + blockLength(m), 0.0);
+    std::fill(productTransposed, productTransposed + blockLength(m), T(0));
     for (int col = 0; col < n; col++)
         for (size_t p = k->columnStart[col]; p < k->columnStart[col + 1]; p++)
-            addMultiple(productTransposed + static_cast<size_t>(k->rows[p]) * n, k->values[p],
+            addMultiple(productTransposed + static_cast<size_t>(k->rows[p]) * n, static_cast<T>(k->values[p]),
                         Z + static_cast<size_t>(col) * n, n);
     for (int j = 0; j < n; j++)
         for (int r = 0; r < n; r++) D[static_cast<size_t>(j) * n + r] -= productTransposed[static_cast<size_t>(r) * n + j];
 }
 
 // y <- y - C x for the coupling block C = (row, offset).
-void subtractCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset,
-                      const double* x, double* y)
+template <class T>
+void subtractCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, const T* x, T* y)
 {
     const CouplingTag* k = couplingOf(c, row, offset);
     if (!k->compressed) {
-        subtractDenseProduct(block(m, row, offset), m->n, false, x, y);
+        subtractDenseProduct(entries<T>(m, row, offset), m->n, false, x, y);
         return;
     }
     for (int col = 0; col < m->n; col++)
-        for (size_t p = k->columnStart[col]; p < k->columnStart[col + 1]; p++) y[k->rows[p]] -= k->values[p] * x[col];
+        for (size_t p = k->columnStart[col]; p < k->columnStart[col + 1]; p++)
+            y[k->rows[p]] -= static_cast<T>(k->values[p]) * x[col];
 }
 
 // Factors diagonal block i; the failing 1-based column of the whole matrix, 0, or -1 for an
 // argument LAPACK refuses.
-sunindextype factorDiagonal(const BlockSolverContent* c, const BlockMatrixContent* m, int i)
+template <class T> sunindextype factorDiagonal(const BlockSolverContent* c, const BlockMatrixContent* m, int i)
 {
-    const int info = factorBlock(block(m, i, 0), m->n, c->pivots + static_cast<size_t>(i) * m->n);
+    const int info = factorBlock(entries<T>(m, i, 0), m->n, c->pivots + static_cast<size_t>(i) * m->n);
     return info > 0 ? static_cast<sunindextype>(i) * m->n + info : info;
 }
 
@@ -499,45 +580,59 @@ sunindextype factorDiagonal(const BlockSolverContent* c, const BlockMatrixConten
 // first towards middle (dir +1 from the top, -1 from the bottom) each have their diagonal block
 // less the coupling to the row before times that row's eliminated coupling factored, and their
 // coupling to the next row replaced by its eliminated form G = D^{-1} U. In a crew the last
-// member equilibrates the next row while the first factors the diagonal block. Sets the crew's
-// flag to the result of factorDiagonal's first failure, or 0.
+// member prepares the next row while the first factors the diagonal block. Sets the crew's flag
+// to the result of factorDiagonal's first failure, or 0.
+template <class T>
 void eliminate(const BlockSolverContent* c, const BlockMatrixContent* m, int first, int middle, int dir,
                const CrewTag& crew)
 {
-    const int n = m->n, begin = shareBegin(crew, n), columns = shareEnd(crew, n) - begin;
-    if (leads(crew) && first != middle) equilibrateRow(m, c->rowScale, first);
+    const int n = m->n, begin = shareBegin(crew, n), columns = shareEnd(crew, n) - begin, half = dir > 0 ? 0 : 1;
+    if (leads(crew) && first != middle) prepareRow<T>(c, m, first, half);
     for (int i = first; i != middle; i += dir) {
         meet(crew); // the row before done
         if (i != first) {
-            subtractSchur(c, m, i, -dir, block(m, i, 0), crew);
+            subtractSchur(c, m, i, -dir, entries<T>(m, i, 0), crew);
             meet(crew);
         }
-        if (leads(crew)) crew.shared->flag = factorDiagonal(c, m, i);
+        if (leads(crew)) crew.shared->flag = factorDiagonal<T>(c, m, i);
         if (crew.member == crew.size - 1 && i + dir != middle) {
-            equilibrateRow(m, c->rowScale, i + dir);
-            compressCoupling(c, m, i + dir, -dir);
+            prepareRow<T>(c, m, i + dir, half);
+            compressCoupling<T>(c, m, i + dir, -dir);
         }
         meet(crew);
         if (crew.shared->flag != 0) return;
-        solveBlock(block(m, i, 0), n, c->pivots + static_cast<size_t>(i) * n,
-                   block(m, i, dir) + static_cast<size_t>(begin) * n, columns);
+        solveBlock(entries<T>(m, i, 0), n, c->pivots + static_cast<size_t>(i) * n,
+                   entries<T>(m, i, dir) + static_cast<size_t>(begin) * n, columns);
         if (leads(crew)) c->transposed[i] = false;
     }
 }
 
 // The middle row takes both eliminated neighbours.
-sunindextype eliminateMiddle(const BlockSolverContent* c, const BlockMatrixContent* m, int middle)
+template <class T> sunindextype eliminateMiddle(const BlockSolverContent* c, const BlockMatrixContent* m, int middle)
 {
     const CrewTag alone{0, 1, nullptr};
-    equilibrateRow(m, c->rowScale, middle);
+    prepareRow<T>(c, m, middle, 0);
     for (int dir = -1; dir <= 1; dir += 2) {
         const int neighbour = middle + dir;
         if (neighbour >= 0 && neighbour < m->blocks) {
-            compressCoupling(c, m, middle, dir);
-            subtractSchur(c, m, middle, dir, block(m, middle, 0), alone);
+            compressCoupling<T>(c, m, middle, dir);
+            subtractSchur(c, m, middle, dir, entries<T>(m, middle, 0), alone);
         }
     }
-    return factorDiagonal(c, m, middle);
+    return factorDiagonal<T>(c, m, middle);
+}
+
+// The whole factorisation; the first failure of factorDiagonal, or 0.
+template <class T> sunindextype factor(const BlockSolverContent* c, const BlockMatrixContent* m)
+{
+    const int middle = m->blocks / 2, team = teamSize(c, m, minimumCrewBlock);
+    CrewSharedTag halves[2];
+#pragma omp parallel num_threads(team) if (team > 1)
+    workHalves(m, team, halves, [&](int, int first, int dir, const CrewTag& crew) {
+        eliminate<T>(c, m, first, middle, dir, crew);
+    });
+    const sunindextype top = halves[0].flag, bottom = halves[1].flag;
+    return top != 0 ? top : bottom != 0 ? bottom : eliminateMiddle<T>(c, m, middle);
 }
 
 int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
@@ -547,59 +642,51 @@ int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
         c->lastFlag = SUNLS_ILL_INPUT;
         return SUNLS_ILL_INPUT;
     }
-    const BlockMatrixContent* m = matrix(A);
-    const int middle = m->blocks / 2, team = teamSize(c, m, minimumCrewBlock);
-    CrewSharedTag halves[2];
-#pragma omp parallel num_threads(team) if (team > 1)
-    workHalves(m, team, halves, [&](int, int first, int dir, const CrewTag& crew) {
-        eliminate(c, m, first, middle, dir, crew);
-    });
-    const sunindextype top = halves[0].flag, bottom = halves[1].flag;
-    const sunindextype flag = top != 0 ? top : bottom != 0 ? bottom : eliminateMiddle(c, m, middle);
+    const sunindextype flag = c->single ? factor<float>(c, matrix(A)) : factor<double>(c, matrix(A));
     c->lastFlag = flag;
     if (flag > 0) return SUNLS_LUFACT_FAIL;
     return flag < 0 ? SUNLS_PACKAGE_FAIL_UNREC : SUNLS_SUCCESS;
 }
 
-double* part(const BlockMatrixContent* m, double* x, int i) { return x + static_cast<size_t>(i) * m->n; }
+template <class T> T* part(const BlockMatrixContent* m, T* x, int i) { return x + static_cast<size_t>(i) * m->n; }
 
-void solveDiagonal(const BlockSolverContent* c, const BlockMatrixContent* m, int i, double* x)
+template <class T> void solveDiagonal(const BlockSolverContent* c, const BlockMatrixContent* m, int i, T* x)
 {
-    solveBlock(block(m, i, 0), m->n, c->pivots + static_cast<size_t>(i) * m->n, part(m, x, i), 1);
+    solveBlock(entries<T>(m, i, 0), m->n, c->pivots + static_cast<size_t>(i) * m->n, part(m, x, i), 1);
 }
 
 // y <- y - C x (transposed: y <- y - C^T x) for the dense block C, by a crew of two (blocks of
 // library calls): transposed, each member takes its share of y's entries; otherwise its share of
 // C's columns, the second member gathering its part in partial, which the first subtracts once
 // they have met.
-void subtractProductInCrew(const double* C, int n, bool transposed, const double* x, double* y, double* partial,
-                           const CrewTag& crew)
+template <class T>
+void subtractProductInCrew(const T* C, int n, bool transposed, const T* x, T* y, T* partial, const CrewTag& crew)
 {
-    const double one = 1.0, minusOne = -1.0, zero = 0.0;
-    const int inc = 1, begin = shareBegin(crew, n), count = shareEnd(crew, n) - begin;
-    const double* columns = C + static_cast<size_t>(begin) * n;
+    const int begin = shareBegin(crew, n), count = shareEnd(crew, n) - begin;
+    const T* columns = C + static_cast<size_t>(begin) * n;
     if (transposed) {
-        dgemv_("T", &n, &count, &minusOne, columns, &n, x, &inc, &one, y + begin, &inc, 1);
+        Lapack<T>::gemv("T", n, count, -1, columns, x, 1, y + begin);
         return;
     }
     if (leads(crew))
-        dgemv_("N", &n, &count, &minusOne, columns, &n, x + begin, &inc, &one, y, &inc, 1);
+        Lapack<T>::gemv("N", n, count, -1, columns, x + begin, 1, y);
     else
-        dgemv_("N", &n, &count, &one, columns, &n, x + begin, &inc, &zero, partial, &inc, 1);
+        Lapack<T>::gemv("N", n, count, 1, columns, x + begin, 0, partial);
     meet(crew);
     if (leads(crew))
         for (int r = 0; r < n; r++) y[r] -= partial[r];
 }
 
 // Forward substitution over the rows one elimination sweep factored.
-void forward(const BlockSolverContent* c, const BlockMatrixContent* m, double* x, int first, int middle, int dir,
-             const CrewTag& crew, double* partial)
+template <class T>
+void forward(const BlockSolverContent* c, const BlockMatrixContent* m, T* x, int first, int middle, int dir,
+             const CrewTag& crew, T* partial)
 {
     for (int i = first; i != middle; i += dir) {
         if (i != first) {
             if (crew.size > 1 && !couplingOf(c, i, -dir)->compressed)
-                subtractProductInCrew(block(m, i, -dir), m->n, false, part(m, x, i - dir), part(m, x, i), partial,
-                                      crew);
+                subtractProductInCrew(entries<T>(m, i, -dir), m->n, false, part(m, x, i - dir), part(m, x, i),
+                                      partial, crew);
             else if (leads(crew))
                 subtractCoupling(c, m, i, -dir, part(m, x, i - dir), part(m, x, i));
         }
@@ -609,40 +696,56 @@ void forward(const BlockSolverContent* c, const BlockMatrixContent* m, double* x
 }
 
 // Back substitution from the middle row outwards to first, with the eliminated couplings.
-void backward(const BlockSolverContent* c, const BlockMatrixContent* m, double* x, int first, int middle, int dir,
-              const CrewTag& crew, double* partial)
+template <class T>
+void backward(const BlockSolverContent* c, const BlockMatrixContent* m, T* x, int first, int middle, int dir,
+              const CrewTag& crew, T* partial)
 {
     for (int i = middle - dir; i != first - dir; i -= dir) {
         if (crew.size > 1) {
-            subtractProductInCrew(block(m, i, dir), m->n, c->transposed[i], part(m, x, i + dir), part(m, x, i),
-                                  partial, crew);
+            subtractProductInCrew(entries<T>(m, i, dir), m->n, c->transposed[i], part(m, x, i + dir),
+                                  part(m, x, i), partial, crew);
             meet(crew);
         } else
-            subtractDenseProduct(block(m, i, dir), m->n, c->transposed[i], part(m, x, i + dir), part(m, x, i));
+            subtractDenseProduct(entries<T>(m, i, dir), m->n, c->transposed[i], part(m, x, i + dir), part(m, x, i));
     }
+}
+
+// Both substitutions on the row-scaled right-hand side x.
+template <class T> void substitute(const BlockSolverContent* c, const BlockMatrixContent* m, T* x)
+{
+    const int middle = m->blocks / 2, last = m->blocks - 1, team = teamSize(c, m, minimumSolveCrewBlock);
+    T* partial = reinterpret_cast<T*>(c->partial);
+    CrewSharedTag halves[2];
+#pragma omp parallel num_threads(team) if (team > 1)
+    workHalves(m, team, halves, [&](int half, int first, int dir, const CrewTag& crew) {
+        forward(c, m, x, first, middle, dir, crew, partial + static_cast<size_t>(half) * m->n);
+    });
+    for (int dir = -1; dir <= 1; dir += 2)
+        if (middle + dir >= 0 && middle + dir <= last)
+            subtractCoupling(c, m, middle, dir, part(m, x, middle + dir), part(m, x, middle));
+    solveDiagonal(c, m, middle, x);
+#pragma omp parallel num_threads(team) if (team > 1)
+    workHalves(m, team, halves, [&](int half, int first, int dir, const CrewTag& crew) {
+        backward(c, m, x, first, middle, dir, crew, partial + static_cast<size_t>(half) * m->n);
+    });
 }
 
 int blockSolverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, realtype)
 {
     const BlockSolverContent* c = solver(S);
     const BlockMatrixContent* m = matrix(A);
-    const int middle = m->blocks / 2, last = m->blocks - 1, team = teamSize(c, m, minimumSolveCrewBlock);
-    N_VScale(1.0, b, x);
+    const size_t length = static_cast<size_t>(m->n) * m->blocks;
+    const double* bd = N_VGetArrayPointer(b);
     double* xd = N_VGetArrayPointer(x);
-    for (size_t k = 0; k < static_cast<size_t>(m->n) * m->blocks; k++) xd[k] *= c->rowScale[k];
-    CrewSharedTag halves[2];
-#pragma omp parallel num_threads(team) if (team > 1)
-    workHalves(m, team, halves, [&](int half, int first, int dir, const CrewTag& crew) {
-        forward(c, m, xd, first, middle, dir, crew, c->partial + static_cast<size_t>(half) * m->n);
-    });
-    for (int dir = -1; dir <= 1; dir += 2)
-        if (middle + dir >= 0 && middle + dir <= last)
-            subtractCoupling(c, m, middle, dir, part(m, xd, middle + dir), part(m, xd, middle));
-    solveDiagonal(c, m, middle, xd);
-#pragma omp parallel num_threads(team) if (team > 1)
-    workHalves(m, team, halves, [&](int half, int first, int dir, const CrewTag& crew) {
-        backward(c, m, xd, first, middle, dir, crew, c->partial + static_cast<size_t>(half) * m->n);
-    });
+    if (c->single) {
+        float* xs = c->rounded;
+        for (size_t k = 0; k < length; k++) xs[k] = static_cast<float>(bd[k] * c->rowScale[k]);
+        substitute(c, m, xs);
+        for (size_t k = 0; k < length; k++) xd[k] = xs[k];
+    } else {
+        for (size_t k = 0; k < length; k++) xd[k] = bd[k] * c->rowScale[k];
+        substitute(c, m, xd);
+    }
     return SUNLS_SUCCESS;
 }
 
@@ -682,6 +785,7 @@ int blockSolverFree(SUNLinearSolver S)
         std::free(c->pivots);
         std::free(c->rowScale);
         std::free(c->partial);
+        std::free(c->rounded);
         freeCouplings(c->couplings, c->interfaces);
         std::free(c->transposed);
         std::free(S->content);
@@ -733,12 +837,14 @@ SUNLinearSolver SUNLinSol_BlockTridiagonal(N_Vector y, SUNMatrix A, SUNContext c
         c->pivots = static_cast<int*>(std::calloc(static_cast<size_t>(n), sizeof(int)));
         c->rowScale = static_cast<double*>(std::calloc(static_cast<size_t>(n), sizeof(double)));
         c->partial = static_cast<double*>(std::calloc(2 * static_cast<size_t>(matrix(A)->n), sizeof(double)));
+        const size_t rounded = std::max(2 * blockLength(matrix(A)), static_cast<size_t>(n));
+        c->rounded = static_cast<float*>(std::calloc(rounded, sizeof(float)));
         c->interfaces = matrix(A)->blocks - 1;
         c->couplings = newCouplings(c->interfaces, matrix(A)->n);
         c->transposed = static_cast<bool*>(std::calloc(static_cast<size_t>(matrix(A)->blocks), sizeof(bool)));
     }
-    if (c == nullptr || c->pivots == nullptr || c->rowScale == nullptr || c->partial == nullptr || c->couplings == nullptr
-        || c->transposed == nullptr) {
+    if (c == nullptr || c->pivots == nullptr || c->rowScale == nullptr || c->partial == nullptr || c->rounded == nullptr
+        || c->couplings == nullptr || c->transposed == nullptr) {
         blockSolverFree(S);
         return nullptr;
     }
@@ -746,6 +852,8 @@ SUNLinearSolver SUNLinSol_BlockTridiagonal(N_Vector y, SUNMatrix A, SUNContext c
 }
 
 void SUNLinSol_BlockTridiagonalSetThreads(SUNLinearSolver S, int threads) { solver(S)->threads = threads; }
+
+void SUNLinSol_BlockTridiagonalSetSinglePrecision(SUNLinearSolver S, bool single) { solver(S)->single = single; }
 
 void useSerialBlas()
 {

@@ -11,7 +11,8 @@
 // (BLAS dgemm), with partial pivoting inside the diagonal blocks. A coupling L_i (U_i) with few
 // entries above the unit roundoff of its equilibrated row enters that update and the forward
 // substitution from a compressed copy of those entries; blocks below 20 rows are worked by plain
-// loops instead of library calls.
+// loops instead of library calls. In single precision (when set) the rows are rounded to floats
+// in place once equilibrated, and sgetrf, sgemm and their kind do the same work.
 #include <sundials/sundials_context.h>
 #include <sundials/sundials_linearsolver.h>
 #include <sundials/sundials_matrix.h>
@@ -29,6 +30,10 @@ double* SUNBlockTridiagonalMatrix_Block(SUNMatrix A, sunindextype row, int offse
 SUNLinearSolver SUNLinSol_BlockTridiagonal(N_Vector y, SUNMatrix A, SUNContext ctx);
 // Threads the solver may use (1 unless set; the result does not depend on it).
 void SUNLinSol_BlockTridiagonalSetThreads(SUNLinearSolver S, int threads);
+// Factors and substitutions in single precision (false unless set): half the memory traffic
+// and twice the arithmetic rate, for a solution accurate to the single-precision roundoff times
+// the condition of the equilibrated matrix; the right-hand side and solution stay double.
+void SUNLinSol_BlockTridiagonalSetSinglePrecision(SUNLinearSolver S, bool single);
 
 // The linear algebra of the solver runs on the calling thread: a threaded BLAS is set to one
 // thread, since its threads only spin on blocks this small.

@@ -97,6 +97,12 @@ void setConstraints(Solver s)
     }
 }
 
+// From this many unknowns per point the block solver works in single precision. Its factors
+// then outgrow the caches, and the solves stream them from memory at half the bytes: on the
+// droplet, 120 unknowns (116 species) ran 30 % faster, 57 (GRI-Mech 3.0) 13 %, and Newton
+// converged as well; on 10 unknowns, whose factors stay in cache, it gained nothing.
+const size_t singlePrecisionBlock = 40;
+
 // The structured Jacobian on the block-tridiagonal solver, or the integrator's band difference
 // quotients on the band solver.
 int setUpLinearSolver(Solver s)
@@ -107,7 +113,10 @@ int setUpLinearSolver(Solver s)
     if (d->jacobian == structuredJacobianKind) {
         s->A = SUNBlockTridiagonalMatrix(static_cast<sunindextype>(d->npts), static_cast<sunindextype>(d->nvar), ctx);
         s->LS = s->A ? SUNLinSol_BlockTridiagonal(s->y, s->A, ctx) : nullptr;
-        if (s->LS) SUNLinSol_BlockTridiagonalSetThreads(s->LS, d->nThreads);
+        if (s->LS) {
+            SUNLinSol_BlockTridiagonalSetThreads(s->LS, d->nThreads);
+            SUNLinSol_BlockTridiagonalSetSinglePrecision(s->LS, d->nvar >= singlePrecisionBlock);
+        }
         d->jacobianWork = newJacobianWork(d, s->mem);
     } else {
         sunindextype bandwidth = 2 * static_cast<sunindextype>(d->nvar);

@@ -1,4 +1,6 @@
+#include <cfloat>
 #include <cmath>
+#include <tuple>
 #include <random>
 #include <vector>
 
@@ -80,8 +82,11 @@ std::vector<double> fillRandom(SUNMatrix A, const SolveCase& c, unsigned seed)
     return dense;
 }
 
-// Factors A (filled as dense) and checks the solve of dense x = rhs against the dense solve.
-void expectDenseSolution(SUNLinearSolver S, SUNMatrix A, const std::vector<double>& dense, SUNContext ctx)
+// Factors A (filled as dense) and checks the solve of dense x = rhs against the dense solve: to
+// 1e-9 in double precision; in single precision to the float roundoff amplified by the
+// condition of these matrices (their small diagonal entries make it up to about 1e4).
+void expectDenseSolution(SUNLinearSolver S, SUNMatrix A, const std::vector<double>& dense, SUNContext ctx,
+                         bool single = false)
 {
     const size_t N = static_cast<size_t>(SUNBlockTridiagonalMatrix_Blocks(A) * SUNBlockTridiagonalMatrix_BlockSize(A));
     std::mt19937 rng(9);
@@ -95,18 +100,20 @@ void expectDenseSolution(SUNLinearSolver S, SUNMatrix A, const std::vector<doubl
     ASSERT_EQ(SUNLinSolSetup(S, A), SUNLS_SUCCESS);
     ASSERT_EQ(SUNLinSolSolve(S, A, solution, b, 0.0), SUNLS_SUCCESS);
     const std::vector<double> reference = denseSolve(dense, rhs, N);
-    for (size_t k = 0; k < N; k++) EXPECT_NEAR(N_VGetArrayPointer(solution)[k], reference[k], 1e-9) << k;
+    const double tolerance = single ? 1e4 * FLT_EPSILON : 1e-9;
+    for (size_t k = 0; k < N; k++) EXPECT_NEAR(N_VGetArrayPointer(solution)[k], reference[k], tolerance) << k;
     N_VDestroy(b);
     N_VDestroy(solution);
 }
 
-class BlockSolverTest : public ::testing::TestWithParam<SolveCase> {};
+class BlockSolverTest : public ::testing::TestWithParam<std::tuple<SolveCase, bool>> {};
 
 // The solution must match the dense solve of the same matrix, whichever way the blocks are
-// treated: dense or sparse couplings, library calls or plain loops on small blocks.
+// treated: dense or sparse couplings, library calls or plain loops on small blocks, in double
+// precision or single.
 TEST_P(BlockSolverTest, MatchesTheDenseSolve)
 {
-    const SolveCase c = GetParam();
+    const auto [c, single] = GetParam();
     contextTag context;
     SUNMatrix A = SUNBlockTridiagonalMatrix(c.blocks, c.n, context.ctx);
     ASSERT_NE(A, nullptr);
@@ -115,15 +122,16 @@ TEST_P(BlockSolverTest, MatchesTheDenseSolve)
     SUNLinearSolver S = SUNLinSol_BlockTridiagonal(y, A, context.ctx);
     ASSERT_NE(S, nullptr);
     SUNLinSol_BlockTridiagonalSetThreads(S, c.threads);
+    SUNLinSol_BlockTridiagonalSetSinglePrecision(S, single);
     ASSERT_EQ(SUNLinSolInitialize(S), SUNLS_SUCCESS);
-    expectDenseSolution(S, A, dense, context.ctx);
+    expectDenseSolution(S, A, dense, context.ctx, single);
     SUNLinSolFree(S);
     N_VDestroy(y);
     SUNMatDestroy(A);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BlockSolverTest,
-                         ::testing::Values(SolveCase{1, 4, 0.0, 1, 1.0}, SolveCase{2, 3, 0.0, 1, 1.0},
+                         ::testing::Combine(::testing::Values(SolveCase{1, 4, 0.0, 1, 1.0}, SolveCase{2, 3, 0.0, 1, 1.0},
                                            SolveCase{3, 3, 0.0, 2, 1.0}, SolveCase{7, 5, 0.0, 1, 1.0},
                                            SolveCase{8, 5, 0.0, 2, 1.0}, SolveCase{6, 9, 12.0, 2, 1.0},
                                            SolveCase{5, 40, 6.0, 2, 1.0},
@@ -141,10 +149,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockSolverTest,
                                            SolveCase{4, 40, 12.0, 4, 1.0}, SolveCase{5, 45, 6.0, 4, 0.05},
                                            SolveCase{8, 48, 6.0, 4, 0.15}, SolveCase{6, 10, 6.0, 4, 0.25},
                                            // large enough for crews in the solve too
-                                           SolveCase{3, 101, 6.0, 4, 1.0}, SolveCase{4, 100, 12.0, 4, 0.05}));
+                                           SolveCase{3, 101, 6.0, 4, 1.0}, SolveCase{4, 100, 12.0, 4, 0.05}),
+                                            ::testing::Bool()));
 
-// The solution of one matrix and right-hand side with the given threads.
-std::vector<double> solveWithThreads(const SolveCase& c, int threads)
+// The solution of one matrix and right-hand side with the given threads and precision.
+std::vector<double> solveWithThreads(const SolveCase& c, int threads, bool single)
 {
     contextTag context;
     SUNMatrix A = SUNBlockTridiagonalMatrix(c.blocks, c.n, context.ctx);
@@ -154,6 +163,7 @@ std::vector<double> solveWithThreads(const SolveCase& c, int threads)
     for (sunindextype k = 0; k < N; k++) N_VGetArrayPointer(b)[k] = std::sin(1.0 + k);
     SUNLinearSolver S = SUNLinSol_BlockTridiagonal(b, A, context.ctx);
     SUNLinSol_BlockTridiagonalSetThreads(S, threads);
+    SUNLinSol_BlockTridiagonalSetSinglePrecision(S, single);
     SUNLinSolInitialize(S);
     std::vector<double> solution;
     if (SUNLinSolSetup(S, A) == SUNLS_SUCCESS && SUNLinSolSolve(S, A, x, b, 0.0) == SUNLS_SUCCESS)
@@ -171,22 +181,27 @@ std::vector<double> solveWithThreads(const SolveCase& c, int threads)
 TEST(BlockSolver, TwoThreadsGiveTheSerialResultExactly)
 {
     const SolveCase c{12, 48, 6.0, 2, 1.0};
-    const std::vector<double> serial = solveWithThreads(c, 1);
-    ASSERT_FALSE(serial.empty());
-    for (int repeat = 0; repeat < 50; repeat++) ASSERT_EQ(solveWithThreads(c, 2), serial) << "repeat " << repeat;
+    for (bool single : {false, true}) {
+        const std::vector<double> serial = solveWithThreads(c, 1, single);
+        ASSERT_FALSE(serial.empty());
+        for (int repeat = 0; repeat < 50; repeat++)
+            ASSERT_EQ(solveWithThreads(c, 2, single), serial) << "single " << single << ", repeat " << repeat;
+    }
 }
 
 // The crews of four threads split each row's products at fixed columns: the same matrix gives
 // the same solution bit for bit every time, with dense couplings and with sparse.
 TEST(BlockSolver, FourThreadsGiveTheSameResultEveryTime)
 {
-    for (double couplingShare : {1.0, 0.05}) {
-        const SolveCase c{6, 101, 6.0, 4, couplingShare};
-        const std::vector<double> first = solveWithThreads(c, 4);
-        ASSERT_FALSE(first.empty());
-        for (int repeat = 0; repeat < 12; repeat++)
-            ASSERT_EQ(solveWithThreads(c, 4), first) << "share " << couplingShare << ", repeat " << repeat;
-    }
+    for (bool single : {false, true})
+        for (double couplingShare : {1.0, 0.05}) {
+            const SolveCase c{6, 101, 6.0, 4, couplingShare};
+            const std::vector<double> first = solveWithThreads(c, 4, single);
+            ASSERT_FALSE(first.empty());
+            for (int repeat = 0; repeat < 12; repeat++)
+                ASSERT_EQ(solveWithThreads(c, 4, single), first)
+                    << "single " << single << ", share " << couplingShare << ", repeat " << repeat;
+        }
 }
 
 // The lists of non-zeros kept from one setup grow when the next Jacobian has more.
@@ -210,13 +225,13 @@ struct SingularCase {
     int n, row, zeroColumn, threads;
 };
 
-class SingularBlockTest : public ::testing::TestWithParam<SingularCase> {};
+class SingularBlockTest : public ::testing::TestWithParam<std::tuple<SingularCase, bool>> {};
 
 // A diagonal block with a zero column is a recoverable failure that names the column, in the
 // top and bottom sweeps and the middle row, on small blocks and large.
 TEST_P(SingularBlockTest, IsARecoverableFailureNamingItsColumn)
 {
-    const SingularCase c = GetParam();
+    const auto [c, single] = GetParam();
     const int blocks = 5;
     contextTag context;
     SUNMatrix A = SUNBlockTridiagonalMatrix(blocks, c.n, context.ctx);
@@ -227,6 +242,7 @@ TEST_P(SingularBlockTest, IsARecoverableFailureNamingItsColumn)
     N_Vector y = N_VNew_Serial(blocks * c.n, context.ctx);
     SUNLinearSolver S = SUNLinSol_BlockTridiagonal(y, A, context.ctx);
     SUNLinSol_BlockTridiagonalSetThreads(S, c.threads);
+    SUNLinSol_BlockTridiagonalSetSinglePrecision(S, single);
     SUNLinSolInitialize(S);
     EXPECT_EQ(SUNLinSolSetup(S, A), SUNLS_LUFACT_FAIL);
     EXPECT_EQ(SUNLinSolLastFlag(S), c.row * c.n + c.zeroColumn + 1);
@@ -236,11 +252,12 @@ TEST_P(SingularBlockTest, IsARecoverableFailureNamingItsColumn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, SingularBlockTest,
-                         ::testing::Values(SingularCase{2, 2, 0, 1}, SingularCase{2, 2, 1, 1},
+                         ::testing::Combine(::testing::Values(SingularCase{2, 2, 0, 1}, SingularCase{2, 2, 1, 1},
                                            SingularCase{6, 0, 3, 1}, SingularCase{6, 4, 5, 1},
                                            SingularCase{24, 1, 0, 1}, SingularCase{24, 2, 23, 1},
                                            SingularCase{24, 3, 11, 1}, SingularCase{32, 1, 7, 4},
                                            SingularCase{32, 4, 31, 4}, SingularCase{32, 2, 0, 4},
-                                           SingularCase{40, 0, 39, 4}, SingularCase{40, 3, 20, 4}));
+                                           SingularCase{40, 0, 39, 4}, SingularCase{40, 3, 20, 4}),
+                                            ::testing::Bool()));
 
 } // namespace
