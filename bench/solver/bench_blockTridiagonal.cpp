@@ -1,6 +1,6 @@
 // Factorisation and solve of the block-tridiagonal solver on random matrices shaped like the
 // droplet's iteration matrices. Arguments: block rows, block size, the share of non-zero entries
-// of the coupling blocks (per mille) and threads. The diagonal blocks carry a share of 1/6, the
+// of the coupling blocks (per mille), threads and precision (1 single, 0 double). The diagonal blocks carry a share of 1/6, the
 // 116-species droplet's (its couplings: 4.5 % and 3.7 %; the shipped example: 10 x 10 blocks,
 // 29-38 %).
 #include "blockTridiagonal.h"
@@ -53,6 +53,7 @@ problemTag makeProblem(const benchmark::State& state)
     N_VConst(1.0, p.b);
     p.S = SUNLinSol_BlockTridiagonal(p.x, p.A, p.ctx);
     SUNLinSol_BlockTridiagonalSetThreads(p.S, static_cast<int>(state.range(3)));
+    SUNLinSol_BlockTridiagonalSetSinglePrecision(p.S, state.range(4) != 0);
     SUNLinSolInitialize(p.S);
     return p;
 }
@@ -114,14 +115,16 @@ void BM_SolveCold(benchmark::State& state)
 
 void shapes(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"blocks", "n", "permille", "threads"});
-    for (int permille : {37, 45, 100, 200, 600}) b->Args({125, 120, permille, 1});
-    for (int permille : {45, 600})
-        for (int threads : {2, 4}) b->Args({125, 120, permille, threads});
-    for (int n : {32, 48, 64, 96})
-        for (int threads : {2, 4}) b->Args({125, n, 600, threads});
-    for (int n : {8, 10, 12, 16, 20, 24, 32})
-        for (int permille : {300, 500, 1000}) b->Args({413, n, permille, 1});
+    b->ArgNames({"blocks", "n", "permille", "threads", "single"});
+    for (int single : {0, 1}) {
+        for (int permille : {37, 45, 100, 200, 600}) b->Args({125, 120, permille, 1, single});
+        for (int permille : {45, 600})
+            for (int threads : {2, 4}) b->Args({125, 120, permille, threads, single});
+        for (int n : {32, 48, 64, 96})
+            for (int threads : {2, 4}) b->Args({125, n, 600, threads, single});
+        for (int n : {8, 10, 12, 16, 20, 24, 32})
+            for (int permille : {300, 500, 1000}) b->Args({413, n, permille, 1, single});
+    }
     b->Unit(benchmark::kMicrosecond);
 }
 
