@@ -37,18 +37,41 @@ void openblas_set_num_threads(int threads) __attribute__((weak));
 
 namespace {
 
+// SUNMatZero only marks the blocks. Each is zeroed on its first access through
+// SUNBlockTridiagonalMatrix_Block, in cache just before its writer fills it (the Jacobian writes
+// every block, so a large matrix is not written to memory twice per Jacobian), and any still
+// marked before an operation reads the matrix.
 struct BlockMatrixContent {
     int blocks, n;
-    double* data; // 3 blocks per block row
+    double* data;           // 3 blocks per block row
+    unsigned char* pending; // per block: zero it before use
+    bool anyPending;
 };
 
 BlockMatrixContent* matrix(SUNMatrix A) { return static_cast<BlockMatrixContent*>(A->content); }
 
 size_t blockLength(const BlockMatrixContent* c) { return static_cast<size_t>(c->n) * c->n; }
 size_t dataLength(const BlockMatrixContent* c) { return 3 * blockLength(c) * c->blocks; }
+size_t blockIndex(int row, int offset) { return 3 * static_cast<size_t>(row) + 1 + offset; }
 double* block(const BlockMatrixContent* c, int row, int offset)
 {
-    return c->data + (3 * static_cast<size_t>(row) + 1 + offset) * blockLength(c);
+    return c->data + blockIndex(row, offset) * blockLength(c);
+}
+
+void zeroIfPending(BlockMatrixContent* c, size_t index)
+{
+    if (!c->pending[index]) return;
+    std::memset(c->data + index * blockLength(c), 0, blockLength(c) * sizeof(double));
+    c->pending[index] = 0;
+}
+
+// Zeroes the blocks still marked; before every operation that reads the whole matrix.
+BlockMatrixContent* settled(BlockMatrixContent* c)
+{
+    if (c->anyPending)
+        for (size_t k = 0; k < 3 * static_cast<size_t>(c->blocks); k++) zeroIfPending(c, k);
+    c->anyPending = false;
+    return c;
 }
 
 SUNMatrix_ID blockMatrixId(SUNMatrix) { return SUNMATRIX_CUSTOM; }
@@ -62,6 +85,7 @@ void blockMatrixDestroy(SUNMatrix A)
     if (A == nullptr) return;
     if (A->content != nullptr) {
         std::free(matrix(A)->data);
+        std::free(matrix(A)->pending);
         std::free(A->content);
         A->content = nullptr;
     }
@@ -70,7 +94,8 @@ void blockMatrixDestroy(SUNMatrix A)
 
 int blockMatrixZero(SUNMatrix A)
 {
-    std::memset(matrix(A)->data, 0, dataLength(matrix(A)) * sizeof(double));
+    std::memset(matrix(A)->pending, 1, 3 * static_cast<size_t>(matrix(A)->blocks));
+    matrix(A)->anyPending = true;
     return SUNMAT_SUCCESS;
 }
 
@@ -83,7 +108,9 @@ bool sameShape(SUNMatrix A, SUNMatrix B)
 int blockMatrixCopy(SUNMatrix A, SUNMatrix B)
 {
     if (!sameShape(A, B)) return SUNMAT_ILL_INPUT;
-    std::memcpy(matrix(B)->data, matrix(A)->data, dataLength(matrix(A)) * sizeof(double));
+    std::memcpy(matrix(B)->data, settled(matrix(A))->data, dataLength(matrix(A)) * sizeof(double));
+    std::memset(matrix(B)->pending, 0, 3 * static_cast<size_t>(matrix(B)->blocks));
+    matrix(B)->anyPending = false;
     return SUNMAT_SUCCESS;
 }
 
@@ -91,8 +118,8 @@ int blockMatrixCopy(SUNMatrix A, SUNMatrix B)
 int blockMatrixScaleAdd(realtype c, SUNMatrix A, SUNMatrix B)
 {
     if (!sameShape(A, B)) return SUNMAT_ILL_INPUT;
-    double* a = matrix(A)->data;
-    const double* b = matrix(B)->data;
+    double* a = settled(matrix(A))->data;
+    const double* b = settled(matrix(B))->data;
     for (size_t k = 0; k < dataLength(matrix(A)); k++) a[k] = c * a[k] + b[k];
     return SUNMAT_SUCCESS;
 }
@@ -100,7 +127,7 @@ int blockMatrixScaleAdd(realtype c, SUNMatrix A, SUNMatrix B)
 // A = c A + I
 int blockMatrixScaleAddI(realtype c, SUNMatrix A)
 {
-    BlockMatrixContent* m = matrix(A);
+    BlockMatrixContent* m = settled(matrix(A));
     for (size_t k = 0; k < dataLength(m); k++) m->data[k] *= c;
     for (int i = 0; i < m->blocks; i++)
         for (int j = 0; j < m->n; j++) block(m, i, 0)[j * m->n + j] += 1.0;
@@ -110,7 +137,7 @@ int blockMatrixScaleAddI(realtype c, SUNMatrix A)
 // y = A x
 int blockMatrixMatvec(SUNMatrix A, N_Vector x, N_Vector y)
 {
-    const BlockMatrixContent* m = matrix(A);
+    const BlockMatrixContent* m = settled(matrix(A));
     const double* xd = N_VGetArrayPointer(x);
     double* yd = N_VGetArrayPointer(y);
     const double one = 1.0, zero = 0.0;
@@ -155,8 +182,9 @@ SUNMatrix newBlockMatrix(int blocks, int n, SUNContext ctx)
         c->blocks = blocks;
         c->n = n;
         c->data = static_cast<double*>(std::calloc(dataLength(c), sizeof(double)));
+        c->pending = static_cast<unsigned char*>(std::calloc(3 * static_cast<size_t>(blocks), 1));
     }
-    if (c == nullptr || c->data == nullptr) {
+    if (c == nullptr || c->data == nullptr || c->pending == nullptr) {
         blockMatrixDestroy(A);
         return nullptr;
     }
@@ -642,7 +670,8 @@ int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
         c->lastFlag = SUNLS_ILL_INPUT;
         return SUNLS_ILL_INPUT;
     }
-    const sunindextype flag = c->single ? factor<float>(c, matrix(A)) : factor<double>(c, matrix(A));
+    const BlockMatrixContent* m = settled(matrix(A));
+    const sunindextype flag = c->single ? factor<float>(c, m) : factor<double>(c, m);
     c->lastFlag = flag;
     if (flag > 0) return SUNLS_LUFACT_FAIL;
     return flag < 0 ? SUNLS_PACKAGE_FAIL_UNREC : SUNLS_SUCCESS;
@@ -811,6 +840,7 @@ sunindextype SUNBlockTridiagonalMatrix_BlockSize(SUNMatrix A) { return matrix(A)
 
 double* SUNBlockTridiagonalMatrix_Block(SUNMatrix A, sunindextype row, int offset)
 {
+    zeroIfPending(matrix(A), blockIndex(static_cast<int>(row), offset));
     return block(matrix(A), static_cast<int>(row), offset);
 }
 

@@ -22,7 +22,9 @@
 SUNMatrix SUNBlockTridiagonalMatrix(sunindextype blocks, sunindextype blockSize, SUNContext ctx);
 sunindextype SUNBlockTridiagonalMatrix_Blocks(SUNMatrix A);
 sunindextype SUNBlockTridiagonalMatrix_BlockSize(SUNMatrix A);
-// Block (row, row + offset), offset -1, 0 or +1; entry (i, j) at [j * blockSize + i].
+// Block (row, row + offset), offset -1, 0 or +1; entry (i, j) at [j * blockSize + i]. After
+// SUNMatZero a block is zeroed on its first access here (so threads filling a matrix must not
+// ask for the same block at the same time).
 double* SUNBlockTridiagonalMatrix_Block(SUNMatrix A, sunindextype row, int offset);
 
 // Returns NULL when A is not a block-tridiagonal matrix of y's length or y gives no access to its

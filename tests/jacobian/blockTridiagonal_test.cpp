@@ -221,6 +221,53 @@ TEST(BlockSolver, RefactorsWithMoreNonZeros)
     SUNMatDestroy(A);
 }
 
+// SUNMatZero only marks the blocks: a block is zeroed when first asked for, and every operation
+// reading the matrix sees the blocks never asked for as zero, not as what they held before.
+TEST(BlockMatrix, ZeroIsSeenByEveryOperation)
+{
+    contextTag context;
+    const int blocks = 4, n = 3;
+    SUNMatrix A = SUNBlockTridiagonalMatrix(blocks, n, context.ctx), B = SUNMatClone(A);
+    for (SUNMatrix M : {A, B})
+        for (int i = 0; i < blocks; i++)
+            for (int offset = -1; offset <= 1; offset++) std::fill_n(SUNBlockTridiagonalMatrix_Block(M, i, offset), n * n, 7.0);
+    SUNMatZero(A);
+    for (int i = 0; i < blocks; i++)
+        for (int k = 0; k < n; k++) SUNBlockTridiagonalMatrix_Block(A, i, 0)[k * n + k] = 1.0; // A = I
+    N_Vector x = N_VNew_Serial(blocks * n, context.ctx), y = N_VClone(x);
+    for (int k = 0; k < blocks * n; k++) N_VGetArrayPointer(x)[k] = 1.0 + k;
+    auto expectMultipleOfX = [&](double factor, const char* after) {
+        for (int k = 0; k < blocks * n; k++)
+            EXPECT_EQ(N_VGetArrayPointer(y)[k], factor * (1.0 + k)) << after << ", entry " << k;
+    };
+    SUNMatMatvec(A, x, y);
+    expectMultipleOfX(1.0, "zero");
+    SUNMatZero(B);
+    ASSERT_EQ(SUNMatCopy(A, B), SUNMAT_SUCCESS);
+    EXPECT_EQ(SUNBlockTridiagonalMatrix_Block(B, 1, 1)[0], 0.0);
+    SUNMatMatvec(B, x, y);
+    expectMultipleOfX(1.0, "copy");
+    SUNMatZero(A);
+    for (int i = 0; i < blocks; i++) SUNBlockTridiagonalMatrix_Block(A, i, 0)[0] = 5.0;
+    ASSERT_EQ(SUNMatScaleAddI(2.0, A), SUNMAT_SUCCESS);
+    EXPECT_EQ(SUNBlockTridiagonalMatrix_Block(A, 2, 0)[0], 11.0);
+    EXPECT_EQ(SUNBlockTridiagonalMatrix_Block(A, 2, 0)[n + 1], 1.0);
+    EXPECT_EQ(SUNBlockTridiagonalMatrix_Block(A, 2, -1)[0], 0.0);
+    SUNMatZero(B);
+    for (int i = 0; i < blocks; i++)
+        for (int k = 0; k < n; k++) SUNBlockTridiagonalMatrix_Block(B, i, 0)[k * n + k] = 2.0;
+    SUNLinearSolver S = SUNLinSol_BlockTridiagonal(x, B, context.ctx);
+    SUNLinSolInitialize(S);
+    ASSERT_EQ(SUNLinSolSetup(S, B), SUNLS_SUCCESS);
+    ASSERT_EQ(SUNLinSolSolve(S, B, y, x, 0.0), SUNLS_SUCCESS);
+    expectMultipleOfX(0.5, "solve");
+    SUNLinSolFree(S);
+    N_VDestroy(x);
+    N_VDestroy(y);
+    SUNMatDestroy(A);
+    SUNMatDestroy(B);
+}
+
 struct SingularCase {
     int n, row, zeroColumn, threads;
 };
