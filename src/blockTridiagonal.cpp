@@ -302,13 +302,12 @@ template <class T> void subtractDenseProduct(const T* C, int n, bool transposed,
         Lapack<T>::gemv(transposed ? "T" : "N", n, n, -1, C, x, 1, y);
         return;
     }
-    for (int k = 0; k < n; k++)
-        for (int r = 0; r < n; r++) {
-            if (transposed)
-                y[k] -= C[k * n + r] * x[r];
-            else
-                y[r] -= C[k * n + r] * x[k];
-        }
+    if (transposed)
+        for (int k = 0; k < n; k++)
+            for (int r = 0; r < n; r++) y[k] -= C[k * n + r] * x[r];
+    else
+        for (int k = 0; k < n; k++)
+            for (int r = 0; r < n; r++) y[r] -= C[k * n + r] * x[k];
 }
 
 // D <- D - C G for the dense n x n block C and n x columns blocks G and D.
