@@ -30,7 +30,9 @@ double* SUNBlockTridiagonalMatrix_Block(SUNMatrix A, sunindextype row, int offse
 // Returns NULL when A is not a block-tridiagonal matrix of y's length or y gives no access to its
 // data array. A zero pivot is a recoverable failure (SUNLS_LUFACT_FAIL).
 SUNLinearSolver SUNLinSol_BlockTridiagonal(N_Vector y, SUNMatrix A, SUNContext ctx);
-// Threads the solver may use (1 unless set; the result does not depend on it).
+// Threads the solver may use (1 unless set). One and two threads give the same result bit for bit;
+// four, whose crews split the products by columns, a result of their own at the rounding level,
+// the same on every run.
 void SUNLinSol_BlockTridiagonalSetThreads(SUNLinearSolver S, int threads);
 // Factors and substitutions in single precision (false unless set): half the memory traffic
 // and twice the arithmetic rate, for a solution accurate to the single-precision roundoff times
