@@ -286,9 +286,14 @@ bool evaluateResidual(const residualTag* r, residualValuesTag* v)
 
 bool allFinite(const double* a, size_t n)
 {
-    double zeroUnlessInfinite = 0.0;
-    for (size_t k = 0; k < n; k++) zeroUnlessInfinite += 0.0 * a[k];
-    return zeroUnlessInfinite == 0.0;
+    // 0 * a is zero for every finite a and NaN otherwise. Four sums side by side, each in its
+    // own order, run in vector registers; a single sum, whose order is fixed, would not.
+    double zeroUnlessInfinite[4] = {0.0, 0.0, 0.0, 0.0};
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (int lane = 0; lane < 4; lane++) zeroUnlessInfinite[lane] += 0.0 * a[k + lane];
+    for (; k < n; k++) zeroUnlessInfinite[0] += 0.0 * a[k];
+    return zeroUnlessInfinite[0] + zeroUnlessInfinite[1] + zeroUnlessInfinite[2] + zeroUnlessInfinite[3] == 0.0;
 }
 
 residualViewTag residualView(UserData data, double t, const double* y, const double* ydot, double* F)

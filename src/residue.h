@@ -51,7 +51,7 @@ struct residualValuesTag {
 };
 
 residualViewTag residualView(UserData data, double t, const double* y, const double* ydot, double* F);
-// Every one of the n entries finite; a sum over all of them (no early exit) so that the loop
+// Every one of the n entries finite; sums over all of them (no early exit) so that the loop
 // vectorises.
 bool allFinite(const double* a, size_t n);
 void sizeResidualValues(residualValuesTag* v, size_t npts, size_t nsp);

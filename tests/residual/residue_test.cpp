@@ -420,4 +420,20 @@ TEST_F(ResidualTest, RejectedOrNonFiniteStatesAreRecoverableFailures)
     }
 }
 
+// The finiteness check sums in four lanes and a tail: a non-finite entry must be seen in every
+// lane and in the tail, and huge, tiny and negative finite entries must pass.
+TEST(AllFinite, SeesEveryNonFiniteEntryWherever)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(allFinite(nullptr, 0));
+    std::vector<double> a = {1.0, -1e308, 1e308, 5e-324, -0.0, 3.0, 7.0};
+    EXPECT_TRUE(allFinite(a.data(), a.size()));
+    for (double bad : {inf, -inf, nan})
+        for (size_t k = 0; k < a.size(); k++) {
+            std::vector<double> b = a;
+            b[k] = bad;
+            EXPECT_FALSE(allFinite(b.data(), b.size())) << bad << " at " << k;
+        }
+}
+
 } // namespace
