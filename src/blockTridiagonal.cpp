@@ -38,9 +38,9 @@ void openblas_set_num_threads(int threads) __attribute__((weak));
 namespace {
 
 // SUNMatZero only marks the blocks. Each is zeroed on its first access through
-// SUNBlockTridiagonalMatrix_Block, in cache just before its writer fills it (the Jacobian writes
-// every block, so a large matrix is not written to memory twice per Jacobian), and any still
-// marked before an operation reads the matrix.
+// SUNBlockTridiagonalMatrix_Block, in cache just before its writer fills it, or not at all when
+// its writer overwrites it whole (SUNBlockTridiagonalMatrix_BlockToFill, as the Jacobian does);
+// any still marked, before an operation reads the matrix.
 struct BlockMatrixContent {
     int blocks, n;
     double* data;           // 3 blocks per block row
@@ -840,6 +840,12 @@ sunindextype SUNBlockTridiagonalMatrix_BlockSize(SUNMatrix A) { return matrix(A)
 double* SUNBlockTridiagonalMatrix_Block(SUNMatrix A, sunindextype row, int offset)
 {
     zeroIfPending(matrix(A), blockIndex(static_cast<int>(row), offset));
+    return block(matrix(A), static_cast<int>(row), offset);
+}
+
+double* SUNBlockTridiagonalMatrix_BlockToFill(SUNMatrix A, sunindextype row, int offset)
+{
+    matrix(A)->pending[blockIndex(static_cast<int>(row), offset)] = 0;
     return block(matrix(A), static_cast<int>(row), offset);
 }
 

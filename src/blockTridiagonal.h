@@ -26,6 +26,9 @@ sunindextype SUNBlockTridiagonalMatrix_BlockSize(SUNMatrix A);
 // SUNMatZero a block is zeroed on its first access here (so threads filling a matrix must not
 // ask for the same block at the same time).
 double* SUNBlockTridiagonalMatrix_Block(SUNMatrix A, sunindextype row, int offset);
+// The same block for a caller that writes every one of its entries: a zero still pending is
+// dropped instead of done.
+double* SUNBlockTridiagonalMatrix_BlockToFill(SUNMatrix A, sunindextype row, int offset);
 
 // Returns NULL when A is not a block-tridiagonal matrix of y's length or y gives no access to its
 // data array. A zero pivot is a recoverable failure (SUNLS_LUFACT_FAIL).

@@ -338,7 +338,7 @@ bool perturbColumn(jacobianWorkTag* w, threadScratchTag* s, const residualViewTa
     bool ok = true;
     for (size_t j = i > 1 ? i - 1 : 1; j <= std::min(N, i + 1); j++) {
         if (!(ok = perturbedRows(w, s, r, i, j))) break;
-        double* column = SUNBlockTridiagonalMatrix_Block(J, j - 1, static_cast<int>(i) - static_cast<int>(j))
+        double* column = SUNBlockTridiagonalMatrix_BlockToFill(J, j - 1, static_cast<int>(i) - static_cast<int>(j))
                          + c * nvar;
         const size_t row0 = (j - 1) * nvar;
         for (size_t m = 0; m < nvar; m++) column[m] = (w->F[row0 + m] - w->F0[row0 + m]) / inc;
@@ -425,11 +425,12 @@ int formStructuredJacobian(UserData data, jacobianWorkTag* w, double t, double c
     sizeWork(w, data);
     std::copy(y, y + data->neq, w->y.begin());
     std::copy(yp, yp + data->neq, w->yp.begin());
-    // Every entry of the three blocks of a row is written, except the two corner blocks no row
-    // has; the chemistry adds to the diagonal blocks' quotients.
+    // Every entry of every block is written: the quotients fill the blocks whole, and the two
+    // corner blocks no row has are zeroed. So the blocks are taken to fill, without the zero the
+    // integrator asked for; the chemistry then adds to the diagonal blocks' quotients.
     const size_t nvar = data->nvar;
-    std::fill_n(SUNBlockTridiagonalMatrix_Block(J, 0, -1), nvar * nvar, 0.0);
-    std::fill_n(SUNBlockTridiagonalMatrix_Block(J, data->npts - 1, 1), nvar * nvar, 0.0);
+    std::fill_n(SUNBlockTridiagonalMatrix_BlockToFill(J, 0, -1), nvar * nvar, 0.0);
+    std::fill_n(SUNBlockTridiagonalMatrix_BlockToFill(J, data->npts - 1, 1), nvar * nvar, 0.0);
     // A quotient or rate derivative that is not finite fails the Jacobian where it is stored.
     return assemble(data, w, t, cj, ewt, h, J) == 0 ? 0 : 1;
 }

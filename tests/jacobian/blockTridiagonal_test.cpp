@@ -221,8 +221,9 @@ TEST(BlockSolver, RefactorsWithMoreNonZeros)
     SUNMatDestroy(A);
 }
 
-// SUNMatZero only marks the blocks: a block is zeroed when first asked for, and every operation
-// reading the matrix sees the blocks never asked for as zero, not as what they held before.
+// SUNMatZero only marks the blocks: a block is zeroed when first asked for (and left as it is
+// when asked for to be filled whole), and every operation reading the matrix sees the blocks
+// never asked for as zero, not as what they held before.
 TEST(BlockMatrix, ZeroIsSeenByEveryOperation)
 {
     contextTag context;
@@ -254,8 +255,12 @@ TEST(BlockMatrix, ZeroIsSeenByEveryOperation)
     EXPECT_EQ(SUNBlockTridiagonalMatrix_Block(A, 2, 0)[n + 1], 1.0);
     EXPECT_EQ(SUNBlockTridiagonalMatrix_Block(A, 2, -1)[0], 0.0);
     SUNMatZero(B);
-    for (int i = 0; i < blocks; i++)
-        for (int k = 0; k < n; k++) SUNBlockTridiagonalMatrix_Block(B, i, 0)[k * n + k] = 2.0;
+    for (int i = 0; i < blocks; i++) {
+        double* D = SUNBlockTridiagonalMatrix_BlockToFill(B, i, 0);
+        EXPECT_EQ(D[0], 1.0) << "a block to fill keeps what it held (the copy of I)";
+        std::fill_n(D, n * n, 0.0);
+        for (int k = 0; k < n; k++) D[k * n + k] = 2.0;
+    }
     SUNLinearSolver S = SUNLinSol_BlockTridiagonal(x, B, context.ctx);
     SUNLinSolInitialize(S);
     ASSERT_EQ(SUNLinSolSetup(S, B), SUNLS_SUCCESS);
