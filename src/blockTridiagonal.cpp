@@ -459,8 +459,8 @@ int lastOffset(const BlockMatrixContent* m, int i) { return i == m->blocks - 1 ?
 // Rows of an iteration matrix differ by many orders of magnitude (algebraic rows next to rows
 // carrying the time derivative). Each row is scaled by the power of two that brings its largest
 // entry to [1, 2): exact, and it only changes which pivots are chosen. Done row by row as the
-// elimination reaches it, while its blocks come into cache anyway.
-void equilibrateRow(const BlockMatrixContent* m, double* rowScale, int i)
+// elimination reaches it, while its blocks come into cache anyway. These are the scales of row i.
+void findRowScales(const BlockMatrixContent* m, double* rowScale, int i)
 {
     const int n = m->n;
     double* scale = rowScale + static_cast<size_t>(i) * n;
@@ -475,11 +475,6 @@ void equilibrateRow(const BlockMatrixContent* m, double* rowScale, int i)
         std::frexp(scale[row], &exponent);
         scale[row] = scale[row] > 0.0 && std::isfinite(scale[row]) ? std::ldexp(1.0, 1 - exponent) : 1.0;
     }
-    for (int offset = firstOffset(i); offset <= lastOffset(m, i); offset++) {
-        double* b = block(m, i, offset);
-        for (int col = 0; col < n; col++)
-            for (int row = 0; row < n; row++) b[col * n + row] *= scale[row];
-    }
 }
 
 // The entries of block (row, offset) in the precision the solver works them in: the Jacobian's
@@ -489,22 +484,27 @@ template <class T> T* entries(const BlockMatrixContent* m, int row, int offset)
     return reinterpret_cast<T*>(block(m, row, offset));
 }
 
-// Rounds the equilibrated blocks of row i to single precision in their places, each through the
-// scratch block (a block read as doubles and written as floats must not overlap itself).
-void roundRow(const BlockMatrixContent* m, int i, float* scratch)
-{
-    for (int offset = firstOffset(i); offset <= lastOffset(m, i); offset++) {
-        const double* b = block(m, i, offset);
-        for (size_t k = 0; k < blockLength(m); k++) scratch[k] = static_cast<float>(b[k]);
-        std::memcpy(block(m, i, offset), scratch, blockLength(m) * sizeof(float));
-    }
-}
-
-// Row i equilibrated and in the working precision; half picks the scratch block.
+// Row i equilibrated in place; in single precision also rounded to floats, each block through
+// the scratch block of the half (a block read as doubles and written as floats must not overlap
+// itself), in the same pass.
 template <class T> void prepareRow(const BlockSolverContent* c, const BlockMatrixContent* m, int i, int half)
 {
-    equilibrateRow(m, c->rowScale, i);
-    if constexpr (std::is_same_v<T, float>) roundRow(m, i, c->rounded + half * blockLength(m));
+    const int n = m->n;
+    findRowScales(m, c->rowScale, i);
+    const double* scale = c->rowScale + static_cast<size_t>(i) * n;
+    for (int offset = firstOffset(i); offset <= lastOffset(m, i); offset++) {
+        double* b = block(m, i, offset);
+        if constexpr (std::is_same_v<T, float>) {
+            float* scratch = c->rounded + half * blockLength(m);
+            for (int col = 0; col < n; col++)
+                for (int row = 0; row < n; row++)
+                    scratch[col * n + row] = static_cast<float>(b[col * n + row] * scale[row]);
+            std::memcpy(b, scratch, blockLength(m) * sizeof(float));
+        } else {
+            for (int col = 0; col < n; col++)
+                for (int row = 0; row < n; row++) b[col * n + row] *= scale[row];
+        }
+    }
 }
 
 // After equilibration every row's largest entry is at least 1, so an entry below the unit
