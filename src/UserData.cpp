@@ -141,25 +141,34 @@ int readTable(FILE* input, UserData data, const std::vector<keyTag>& keys)
     return readKeys(input, keys.data(), keys.size(), data);
 }
 
-const char* const jacobianKey = "jacobian";
+// Keys naming one of two words, the first the default; the value is the word's index.
+struct choiceKeyTag {
+    const char* name;
+    const char* words[2];
+};
+const choiceKeyTag jacobianKey = {"jacobian", {"structured", "difference"}};
+const choiceKeyTag blockSolverPrecisionKey = {"blockSolverPrecision", {"auto", "double"}};
 
-// jacobian: structured (the default) or difference.
-int readJacobianKey(FILE* input, UserData data)
+// An absent key leaves value as it is; another word stops the load naming the two allowed.
+int readChoiceKey(FILE* input, const choiceKeyTag& key, int* value)
 {
     char text[bufferSize] = "";
-    if (parseNumber(input, jacobianKey, bufferSize, text) != 0) return 0;
-    if (strcmp(text, "structured") == 0 || strcmp(text, "difference") == 0) {
-        data->jacobian = text[0] == 's' ? structuredJacobianKind : differenceJacobianKind;
-        return 0;
-    }
-    printf("%s: \"%s\" is not structured or difference\n", jacobianKey, text);
+    if (parseNumber(input, key.name, bufferSize, text) != 0) return 0;
+    for (int k = 0; k < 2; k++)
+        if (strcmp(text, key.words[k]) == 0) {
+            *value = k;
+            return 0;
+        }
+    printf("%s: \"%s\" is not %s or %s\n", key.name, text, key.words[0], key.words[1]);
     return -1;
 }
 
 int readTrailingKeys(FILE* input, UserData data, const loadingFormTag* form)
 {
     if (readTable(input, data, threadKeys(data)) != 0) return -1;
-    if (readJacobianKey(input, data) != 0) return -1;
+    if (readChoiceKey(input, jacobianKey, &data->jacobian) != 0
+        || readChoiceKey(input, blockSolverPrecisionKey, &data->blockSolverPrecision) != 0)
+        return -1;
     if (form->readRegridKeys && readTable(input, data, redistributionKeys(data)) != 0) return -1;
     if (form->readDeltaT && readTable(input, data, riseKeys(data)) != 0) return -1;
     return 0;
@@ -452,7 +461,8 @@ std::vector<const char*> knownKeys()
     for (const textKeyTag& key : chemistryKeys) names.push_back(key.name);
     for (const char* name : chemkinFileKeys) names.push_back(name);
     for (const char* name : dropletKeys) names.push_back(name);
-    names.push_back(jacobianKey);
+    names.push_back(jacobianKey.name);
+    names.push_back(blockSolverPrecisionKey.name);
     return names;
 }
 
@@ -671,6 +681,7 @@ void setSaneDefaults(UserData data)
     data->dirichletOuter = 0;
     data->nThreads = 1;
     data->jacobian = structuredJacobianKind;
+    data->blockSolverPrecision = autoPrecisionKind;
     data->PCAD = 0.75;
     data->RGTC = 1.0;
     data->JJRG = 0;

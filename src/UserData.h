@@ -12,6 +12,8 @@ struct jacobianWorkTag;
 
 // How the integrator forms its iteration matrix.
 enum jacobianKind { structuredJacobianKind, differenceJacobianKind };
+// Precision of the block-tridiagonal solver: single from 40 unknowns per point, or double always.
+enum blockSolverPrecisionKind { autoPrecisionKind, doublePrecisionKind };
 
 // Fixed property laws of a one-component droplet; T is the surface temperature [K]. A law may
 // return NaN outside its range, which the residual treats as a failed evaluation.
@@ -89,6 +91,7 @@ struct UserDataTag {
     int dirichletOuter;
     int nThreads;
     int jacobian; // a jacobianKind
+    int blockSolverPrecision; // a blockSolverPrecisionKind
     // The mechanism file the gas objects read and the transport model, for the objects of
     // threads 1 .. nThreads-1 (threadGas, threadTrans; nullptr with one thread): every thread
     // evaluates its grid points in objects of its own.

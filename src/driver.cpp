@@ -100,7 +100,8 @@ void setConstraints(Solver s)
 // From this many unknowns per point the block solver works in single precision. Its factors
 // then outgrow the caches, and the solves stream them from memory at half the bytes: on the
 // droplet, 120 unknowns (116 species) ran 30 % faster, 57 (GRI-Mech 3.0) 13 %, and Newton
-// converged as well; on 10 unknowns, whose factors stay in cache, it gained nothing.
+// converged as well; on 10 unknowns, whose factors stay in cache, it gained nothing. The key
+// blockSolverPrecision=double keeps double precision throughout.
 const size_t singlePrecisionBlock = 40;
 
 // The structured Jacobian on the block-tridiagonal solver, or the integrator's band difference
@@ -115,7 +116,8 @@ int setUpLinearSolver(Solver s)
         s->LS = s->A ? SUNLinSol_BlockTridiagonal(s->y, s->A, ctx) : nullptr;
         if (s->LS) {
             SUNLinSol_BlockTridiagonalSetThreads(s->LS, d->nThreads);
-            SUNLinSol_BlockTridiagonalSetSinglePrecision(s->LS, d->nvar >= singlePrecisionBlock);
+            SUNLinSol_BlockTridiagonalSetSinglePrecision(
+                s->LS, d->blockSolverPrecision == autoPrecisionKind && d->nvar >= singlePrecisionBlock);
         }
         d->jacobianWork = newJacobianWork(d, s->mem);
     } else {
