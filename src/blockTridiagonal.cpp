@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -36,6 +35,45 @@ void openblas_set_num_threads(int threads) __attribute__((weak));
 }
 
 namespace {
+
+// The library routines the solver uses, by precision; lda = m everywhere.
+template <class T> struct Lapack;
+
+template <> struct Lapack<double> {
+    static void getrf(int n, double* a, int* pivots, int* info) { dgetrf_(&n, &n, a, &n, pivots, info); }
+    static void getrs(int n, int columns, const double* a, const int* pivots, double* b, int* info)
+    {
+        dgetrs_("N", &n, &columns, a, &n, pivots, b, &n, info, 1);
+    }
+    static void gemm(int m, int n, int k, double alpha, const double* a, const double* b, double beta, double* c)
+    {
+        dgemm_("N", "N", &m, &n, &k, &alpha, a, &m, b, &k, &beta, c, &m, 1, 1);
+    }
+    static void gemv(const char* trans, int m, int n, double alpha, const double* a, const double* x, double beta,
+                     double* y)
+    {
+        const int inc = 1;
+        dgemv_(trans, &m, &n, &alpha, a, &m, x, &inc, &beta, y, &inc, 1);
+    }
+};
+
+template <> struct Lapack<float> {
+    static void getrf(int n, float* a, int* pivots, int* info) { sgetrf_(&n, &n, a, &n, pivots, info); }
+    static void getrs(int n, int columns, const float* a, const int* pivots, float* b, int* info)
+    {
+        sgetrs_("N", &n, &columns, a, &n, pivots, b, &n, info, 1);
+    }
+    static void gemm(int m, int n, int k, float alpha, const float* a, const float* b, float beta, float* c)
+    {
+        sgemm_("N", "N", &m, &n, &k, &alpha, a, &m, b, &k, &beta, c, &m, 1, 1);
+    }
+    static void gemv(const char* trans, int m, int n, float alpha, const float* a, const float* x, float beta,
+                     float* y)
+    {
+        const int inc = 1;
+        sgemv_(trans, &m, &n, &alpha, a, &m, x, &inc, &beta, y, &inc, 1);
+    }
+};
 
 // SUNMatZero only marks the blocks. Each is zeroed on its first access through
 // SUNBlockTridiagonalMatrix_Block, in cache just before its writer fills it, or not at all when
@@ -140,18 +178,13 @@ int blockMatrixMatvec(SUNMatrix A, N_Vector x, N_Vector y)
     const BlockMatrixContent* m = settled(matrix(A));
     const double* xd = N_VGetArrayPointer(x);
     double* yd = N_VGetArrayPointer(y);
-    const double one = 1.0, zero = 0.0;
-    const int inc = 1;
+    const int n = m->n;
     for (int i = 0; i < m->blocks; i++) {
-        double* yi = yd + static_cast<size_t>(i) * m->n;
-        dgemv_("N", &m->n, &m->n, &one, block(m, i, 0), &m->n, xd + static_cast<size_t>(i) * m->n, &inc, &zero, yi,
-               &inc, 1);
-        if (i > 0)
-            dgemv_("N", &m->n, &m->n, &one, block(m, i, -1), &m->n, xd + static_cast<size_t>(i - 1) * m->n, &inc,
-                   &one, yi, &inc, 1);
+        double* yi = yd + static_cast<size_t>(i) * n;
+        Lapack<double>::gemv("N", n, n, 1.0, block(m, i, 0), xd + static_cast<size_t>(i) * n, 0.0, yi);
+        if (i > 0) Lapack<double>::gemv("N", n, n, 1.0, block(m, i, -1), xd + static_cast<size_t>(i - 1) * n, 1.0, yi);
         if (i + 1 < m->blocks)
-            dgemv_("N", &m->n, &m->n, &one, block(m, i, 1), &m->n, xd + static_cast<size_t>(i + 1) * m->n, &inc,
-                   &one, yi, &inc, 1);
+            Lapack<double>::gemv("N", n, n, 1.0, block(m, i, 1), xd + static_cast<size_t>(i + 1) * n, 1.0, yi);
     }
     return SUNMAT_SUCCESS;
 }
@@ -195,45 +228,6 @@ bool isBlockMatrix(SUNMatrix A) { return A != nullptr && A->ops->getid == blockM
 
 // ----- dense kernels: LAPACK/BLAS in either precision, or plain loops on blocks too small to pay
 // the calls -----
-
-// The library routines the solver uses, by precision; lda = m everywhere.
-template <class T> struct Lapack;
-
-template <> struct Lapack<double> {
-    static void getrf(int n, double* a, int* pivots, int* info) { dgetrf_(&n, &n, a, &n, pivots, info); }
-    static void getrs(int n, int columns, const double* a, const int* pivots, double* b, int* info)
-    {
-        dgetrs_("N", &n, &columns, a, &n, pivots, b, &n, info, 1);
-    }
-    static void gemm(int m, int n, int k, double alpha, const double* a, const double* b, double beta, double* c)
-    {
-        dgemm_("N", "N", &m, &n, &k, &alpha, a, &m, b, &k, &beta, c, &m, 1, 1);
-    }
-    static void gemv(const char* trans, int m, int n, double alpha, const double* a, const double* x, double beta,
-                     double* y)
-    {
-        const int inc = 1;
-        dgemv_(trans, &m, &n, &alpha, a, &m, x, &inc, &beta, y, &inc, 1);
-    }
-};
-
-template <> struct Lapack<float> {
-    static void getrf(int n, float* a, int* pivots, int* info) { sgetrf_(&n, &n, a, &n, pivots, info); }
-    static void getrs(int n, int columns, const float* a, const int* pivots, float* b, int* info)
-    {
-        sgetrs_("N", &n, &columns, a, &n, pivots, b, &n, info, 1);
-    }
-    static void gemm(int m, int n, int k, float alpha, const float* a, const float* b, float beta, float* c)
-    {
-        sgemm_("N", "N", &m, &n, &k, &alpha, a, &m, b, &k, &beta, c, &m, 1, 1);
-    }
-    static void gemv(const char* trans, int m, int n, float alpha, const float* a, const float* x, float beta,
-                     float* y)
-    {
-        const int inc = 1;
-        sgemv_(trans, &m, &n, &alpha, a, &m, x, &inc, &beta, y, &inc, 1);
-    }
-};
 
 // Below this block size plain loops beat the LAPACK/BLAS calls, whose overhead outweighs the
 // work on a block this small.

@@ -13,8 +13,7 @@ Span span(N_Vector v) { return {NV_DATA_S(v), NV_LENGTH_S(v)}; }
 
 double rootOrZero(double x) { return x <= 0.0 ? 0.0 : std::sqrt(x); }
 
-// z = a x + b y with the library's cases, which differ in rounding (equal and opposite weights
-// factor out) and in the sign of a zero result (a unit weight adds or subtracts).
+// z_i = f(x_i, y_i)
 template <class Combine>
 void combine(N_Vector x, N_Vector y, N_Vector z, Combine f) {
     const double *xd = NV_DATA_S(x), *yd = NV_DATA_S(y);
@@ -22,6 +21,16 @@ void combine(N_Vector x, N_Vector y, N_Vector z, Combine f) {
     for (sunindextype i = 0; i < out.n; ++i) out.d[i] = f(xd[i], yd[i]);
 }
 
+// z_i = f(x_i)
+template <class Map>
+void transform(N_Vector x, N_Vector z, Map f) {
+    const double* xd = NV_DATA_S(x);
+    const Span out = span(z);
+    for (sunindextype i = 0; i < out.n; ++i) out.d[i] = f(xd[i]);
+}
+
+// z = a x + b y with the library's cases, which differ in rounding (equal and opposite weights
+// factor out) and in the sign of a zero result (a unit weight adds or subtracts).
 void linearSum(double a, N_Vector x, double b, N_Vector y, N_Vector z) {
     if (a == 1.0) combine(x, y, z, [b](double u, double v) { return u + b * v; });
     else if (b == 1.0) combine(x, y, z, [a](double u, double v) { return a * u + v; });
@@ -38,39 +47,27 @@ void constant(double c, N_Vector z) {
 }
 
 void product(N_Vector x, N_Vector y, N_Vector z) {
-    const double *xd = NV_DATA_S(x), *yd = NV_DATA_S(y);
-    const Span out = span(z);
-    for (sunindextype i = 0; i < out.n; ++i) out.d[i] = xd[i] * yd[i];
+    combine(x, y, z, [](double u, double v) { return u * v; });
 }
 
 void quotient(N_Vector x, N_Vector y, N_Vector z) {
-    const double *xd = NV_DATA_S(x), *yd = NV_DATA_S(y);
-    const Span out = span(z);
-    for (sunindextype i = 0; i < out.n; ++i) out.d[i] = xd[i] / yd[i];
+    combine(x, y, z, [](double u, double v) { return u / v; });
 }
 
 void scale(double c, N_Vector x, N_Vector z) {
-    const double* xd = NV_DATA_S(x);
-    const Span out = span(z);
-    for (sunindextype i = 0; i < out.n; ++i) out.d[i] = c * xd[i];
+    transform(x, z, [c](double u) { return c * u; });
 }
 
 void absolute(N_Vector x, N_Vector z) {
-    const double* xd = NV_DATA_S(x);
-    const Span out = span(z);
-    for (sunindextype i = 0; i < out.n; ++i) out.d[i] = std::fabs(xd[i]);
+    transform(x, z, [](double u) { return std::fabs(u); });
 }
 
 void inverse(N_Vector x, N_Vector z) {
-    const double* xd = NV_DATA_S(x);
-    const Span out = span(z);
-    for (sunindextype i = 0; i < out.n; ++i) out.d[i] = 1.0 / xd[i];
+    transform(x, z, [](double u) { return 1.0 / u; });
 }
 
 void addConstant(N_Vector x, double b, N_Vector z) {
-    const double* xd = NV_DATA_S(x);
-    const Span out = span(z);
-    for (sunindextype i = 0; i < out.n; ++i) out.d[i] = xd[i] + b;
+    transform(x, z, [b](double u) { return u + b; });
 }
 
 double dotProduct(N_Vector x, N_Vector y) {
@@ -132,9 +129,7 @@ double l1Norm(N_Vector x) {
 }
 
 void compare(double c, N_Vector x, N_Vector z) {
-    const double* xd = NV_DATA_S(x);
-    const Span out = span(z);
-    for (sunindextype i = 0; i < out.n; ++i) out.d[i] = std::fabs(xd[i]) >= c ? 1.0 : 0.0;
+    transform(x, z, [c](double u) { return std::fabs(u) >= c ? 1.0 : 0.0; });
 }
 
 // z = 1/x where x is non-zero; false when some entry of x is zero (its z is left alone).
