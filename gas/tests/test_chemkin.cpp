@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,24 +16,13 @@
 #include "gas/IdealGasMix.h"
 #include "gas/Transport.h"
 #include "gas/chemkin.h"
+#include "scratchFile.h"
 
 namespace {
 
 const std::string data = std::string(GAS_TEST_DATA) + "/chemkin/";
 const std::string thermo = data + "therm.dat";
 const std::string transport = data + "tran.dat";
-
-std::string tempFile(const std::string& name)
-{
-    return ::testing::TempDir() + "ck_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string writeTemp(const std::string& name, const std::string& text)
-{
-    const std::string file = tempFile(name);
-    std::ofstream(file) << text;
-    return file;
-}
 
 const std::string header = "ELEMENTS H O N AR END\n"            // line 1
                            "SPECIES\n"                          // line 2
@@ -61,13 +49,13 @@ std::string thermoEntry(const std::string& name, int atoms, double Tlow, const c
 std::string convertText(const std::string& chem, const std::string& thermoFile = thermo,
                         const std::string& transportFile = "")
 {
-    return gas::convertChemkin(writeTemp("chem.inp", chem), thermoFile, transportFile);
+    return gas::convertChemkin(writeScratch("chem.inp", chem), thermoFile, transportFile);
 }
 
 std::unique_ptr<gas::IdealGasMix> mixture(const std::string& chem, const std::string& thermoFile = thermo,
                                           const std::string& transportFile = "")
 {
-    const std::string yaml = writeTemp("mech.yaml", convertText(chem, thermoFile, transportFile));
+    const std::string yaml = writeScratch("mech.yaml", convertText(chem, thermoFile, transportFile));
     return std::make_unique<gas::IdealGasMix>(yaml);
 }
 
@@ -343,7 +331,7 @@ TEST(Chemkin, ErrorsNameFileLineAndCause)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        const std::string file = writeTemp("chem.inp", c.chem);
+        const std::string file = writeScratch("chem.inp", c.chem);
         try {
             gas::convertChemkin(file, c.thermoFile, "");
             ADD_FAILURE() << "no error";
@@ -357,7 +345,7 @@ TEST(Chemkin, ErrorsNameFileLineAndCause)
 
 TEST(Chemkin, MissingFilesAreNamed)
 {
-    const std::string chem = writeTemp("chem.inp", mechanism(""));
+    const std::string chem = writeScratch("chem.inp", mechanism(""));
     const struct {
         std::string chem, thermo, transport, named;
     } cases[] = {{"no-such.inp", thermo, "", "no-such.inp"},
@@ -377,7 +365,7 @@ TEST(Chemkin, DescriptionKeepsTheLeadingComments)
 {
     const YAML::Node yaml = YAML::Load(convertText("! Test mechanism\n!   version 2\n\n" + mechanism("! not this\n")));
     EXPECT_EQ(yaml["description"].as<std::string>(), "Test mechanism\nversion 2\nConverted from the Chemkin files "
-              + tempFile("chem.inp").substr(tempFile("chem.inp").rfind('/') + 1) + ", therm.dat\n");
+              + scratchPath("chem.inp").substr(scratchPath("chem.inp").rfind('/') + 1) + ", therm.dat\n");
 }
 
 TEST(Chemkin, DetectsChemkinFilesByContent)
@@ -394,7 +382,7 @@ TEST(Chemkin, DetectsChemkinFilesByContent)
                  {"ELEMENTS: [H]\n", false},
                  {"", false}};
     for (const auto& c : cases)
-        EXPECT_EQ(gas::isChemkinFile(writeTemp("detect", c.text)), c.chemkin) << c.text;
+        EXPECT_EQ(gas::isChemkinFile(writeScratch("detect", c.text)), c.chemkin) << c.text;
     EXPECT_FALSE(gas::isChemkinFile("no-such-file"));
 }
 
@@ -407,7 +395,7 @@ struct Outcome {
 
 Outcome gasconvert(const std::string& args)
 {
-    const std::string errFile = tempFile("stderr");
+    const std::string errFile = scratchPath("stderr");
     FILE* p = popen((std::string(GASCONVERT) + " " + args + " 2>" + errFile).c_str(), "r");
     Outcome r;
     char buf[4096];
@@ -429,15 +417,15 @@ TEST(Gasconvert, HelpVersionConversionAndErrors)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("gasconvert ", 0), 0u);
 
-    const std::string chem = writeTemp("chem.inp", mechanism("H+O2<=>OH+O 1e13 0 0\n"));
-    const std::string out = tempFile("out.yaml");
+    const std::string chem = writeScratch("chem.inp", mechanism("H+O2<=>OH+O 1e13 0 0\n"));
+    const std::string out = scratchPath("out.yaml");
     std::remove(out.c_str());
     const Outcome ok = gasconvert("--input " + chem + " --thermo " + thermo + " --transport " + transport + " --output " + out);
     ASSERT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(gas::IdealGasMix(out).nReactions(), 1u);
 
-    const std::string bad = writeTemp("bad.inp", mechanism("H+O2<=>OH 1e13 0 0\n"));
-    const std::string missing = tempFile("never.yaml");
+    const std::string bad = writeScratch("bad.inp", mechanism("H+O2<=>OH 1e13 0 0\n"));
+    const std::string missing = scratchPath("never.yaml");
     std::remove(missing.c_str());
     const std::string args[] = {"--input " + bad + " --thermo " + thermo + " --output " + missing,
                                 "--input " + chem + " --output",

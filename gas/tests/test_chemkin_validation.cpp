@@ -5,7 +5,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "gas/IdealGasMix.h"
 #include "gas/Transport.h"
 #include "gas/chemkin.h"
+#include "scratchFile.h"
 
 namespace {
 
@@ -22,13 +22,6 @@ const std::string gri = shared + "/mechanisms/chemkin/gri30/";
 bool exists(const std::string& file)
 {
     return std::ifstream(file).good();
-}
-
-std::string writeTemp(const std::string& name, const std::string& text)
-{
-    const std::string file = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
-    std::ofstream(file) << text;
-    return file;
 }
 
 void expectClose(const std::string& what, const std::vector<double>& a, const std::vector<double>& b)
@@ -54,7 +47,7 @@ TEST(ChemkinValidation, GriMech30MatchesItsYamlVersion)
     const std::string yaml = shared + "/mechanisms/gri30/gri30.yaml";
     if (!exists(gri + "grimech30.dat") || !exists(yaml))
         GTEST_SKIP() << "GRI-Mech 3.0 files not found under " << shared << "/mechanisms";
-    const std::string converted = writeTemp(
+    const std::string converted = writeScratch(
         "gri30.yaml", gas::convertChemkin(gri + "grimech30.dat", gri + "thermo30.dat", gri + "transport.dat"));
     gas::IdealGasMix a(converted), b(yaml);
     ASSERT_EQ(a.nSpecies(), b.nSpecies());
@@ -98,7 +91,7 @@ TEST(ChemkinValidation, GlobalPropaneWithForwardOrders)
     const std::string mech = shared + "/mechanisms/global/ghani2015_2step_propane_zerork/ford_propane.mech";
     if (!exists(mech) || !exists(gri + "thermo30.dat"))
         GTEST_SKIP() << "global propane mechanism or GRI-Mech thermo not found under " << shared;
-    gas::IdealGasMix g(writeTemp("ford_propane.yaml", gas::convertChemkin(mech, gri + "thermo30.dat")));
+    gas::IdealGasMix g(writeScratch("ford_propane.yaml", gas::convertChemkin(mech, gri + "thermo30.dat")));
     ASSERT_EQ(g.nReactions(), 2u);
     const double T = 1500.0, P = 101325.0;
     g.setState_TPX(T, P, "c3h8:1, o2:5, n2:20");

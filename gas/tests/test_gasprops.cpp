@@ -8,8 +8,9 @@
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <yaml-cpp/yaml.h>
+
+#include "scratchFile.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ struct Outcome {
 
 Outcome run(const std::string& args)
 {
-    // One file per process: ctest runs the cases side by side.
-    const std::string errFile = ::testing::TempDir() + "gasprops_err_" + std::to_string(getpid()) + ".txt";
+    const std::string errFile = scratchPath("gasprops_err.txt");
     const std::string cmd = std::string(GASPROPS) + " " + args + " 2>" + errFile;
     Outcome r;
     FILE* p = popen(cmd.c_str(), "r");

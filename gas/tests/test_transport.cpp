@@ -9,12 +9,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <yaml-cpp/yaml.h>
 
 #include "../src/collision.h"
 #include "gas/IdealGasMix.h"
 #include "gas/Transport.h"
+#include "scratchFile.h"
 
 namespace {
 
@@ -118,12 +118,7 @@ species:
 class SmallMixture : public ::testing::Test {
 protected:
     static std::string file() {
-        static const std::string path = [] {
-            // One file per process: ctest runs the cases of this program side by side.
-            std::string p = ::testing::TempDir() + "transport-small-" + std::to_string(getpid()) + ".yaml";
-            std::ofstream(p) << smallMechanism;
-            return p;
-        }();
+        static const std::string path = writeScratch("transport-small.yaml", smallMechanism);
         return path;
     }
     gas::IdealGasMix gas{file(), "small"};

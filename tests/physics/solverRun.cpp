@@ -1,12 +1,16 @@
 #include "solverRun.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,8 +20,22 @@
 
 std::string scratchDirectory()
 {
+    // The runs' folders go when the program ends; after a failure they stay for a look.
+    static struct Folders {
+        std::vector<std::string> paths;
+        ~Folders()
+        {
+            if (!testing::UnitTest::GetInstance()->Passed()) {
+                for (const std::string& p : paths) std::printf("run folder kept: %s\n", p.c_str());
+                return;
+            }
+            std::error_code ignored;
+            for (const std::string& p : paths) std::filesystem::remove_all(p, ignored);
+        }
+    } folders;
     std::string pattern = testing::TempDir() + "physicsXXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create " + pattern);
+    folders.paths.push_back(pattern);
     return pattern;
 }
 
