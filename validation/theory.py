@@ -13,10 +13,13 @@ Spherical droplet in a quiescent oxidizer, flame sheet, unity Lewis number, cons
 
 The surface temperature T_s is the wet-bulb value at which that fuel fraction equals Raoult's law
 with the solver's Antoine vapour pressures. Properties follow the rule of Law and Williams
-(1972) as commonly used: c_p of the fuel vapour and lambda = 0.4 lambda_F + 0.6 lambda_inf, both
-at the mean of surface and flame temperature; rho_l and h_v of the liquid at T_s and P (the liquid
-library; h_v as the solver forms it). q is the lower heating value of the fuel vapour and nu the
-stoichiometric oxygen-to-fuel mass ratio.
+(1972) as commonly applied (e.g. Turns, An Introduction to Combustion, ch. 10): c_p of the fuel
+vapour and lambda = 0.4 lambda_F + 0.6 lambda_inf, both at the mean of the surface temperature and
+the adiabatic flame temperature, that of the stoichiometric mixture of the fuel vapour at T_s with
+the ambient at T_inf in equilibrium over the mechanism's species. The flame-sheet temperature
+above is not used there: with c_p of the fuel vapour it comes out far below any flame's.
+rho_l and h_v of the liquid at T_s and P (the liquid library; h_v as the solver forms it). q is
+the lower heating value of the fuel vapour and nu the stoichiometric oxygen-to-fuel mass ratio.
 """
 import argparse
 import json
@@ -102,6 +105,8 @@ class Fuel:
         C = sum(v * atoms[k][0] for k, v in self.x.items())
         H = sum(v * atoms[k][1] for k, v in self.x.items())
         o2 = C + H / 4  # kmol O2 per kmol fuel
+        self.o2 = o2
+        self.W_air = 0.21 * W["O2"] + 0.79 * W["N2"]
         self.nu = o2 * W["O2"] / self.W
         h = {k: gas(mech, 298.15, P, k + ":1")["enthalpy_mass"] * W[k] for k in ("CO2", "H2O", "O2")}
         h_fuel = sum(v * gas(mech, 298.15, P, k + ":1")["enthalpy_mass"] * W[k] for k, v in self.x.items())
@@ -114,16 +119,40 @@ class Fuel:
         self.names = names
 
 
-def quasi_steady(mech, x_propane=0.0, T_inf=1200.0, P_atm=1.0, Y_O2=0.233, T_property_flame=None):
-    """The theory's values; T_property_flame, when given, replaces the flame-sheet temperature in
-    the mean temperature of the property rule (e.g. a computed peak temperature)."""
+def adiabatic_flame_temperature(mech, fuel, T_s, T_inf, P):
+    """Equilibrium temperature at constant enthalpy and pressure of one kmol of fuel vapour at T_s
+    mixed with its stoichiometric air at T_inf."""
+    n2 = fuel.o2 * 0.79 / 0.21
+    m_fuel, m_air = fuel.W, fuel.o2 / 0.21 * fuel.W_air
+    h = (m_fuel * gas(mech, T_s, P, fuel.composition)["enthalpy_mass"]
+         + m_air * gas(mech, T_inf, P, AIR)["enthalpy_mass"]) / (m_fuel + m_air)
+    X = fuel.composition + ",O2:%r,N2:%r" % (fuel.o2, n2)
+    T = (m_fuel * T_s + m_air * T_inf) / (m_fuel + m_air)
+    for _ in range(20):  # the unburnt mixture's temperature at that enthalpy, by Newton steps
+        state = gas(mech, T, P, X)
+        step = (h - state["enthalpy_mass"]) / state["cp_mass"]
+        T += step
+        if abs(step) < 1e-6:
+            break
+    return run_json([GASPROPS, mech, "--T", repr(T), "--P", repr(P), "--X", X,
+                     "--equilibrate", "HP"])["equilibrium"]["T"]
+
+
+def quasi_steady(mech, x_propane=0.0, T_inf=1200.0, P_atm=1.0, Y_O2=0.233, T_property_flame="adiabatic"):
+    """The theory's values; T_property_flame is the flame temperature in the mean temperature of
+    the property rule: "adiabatic" (the rule's), "sheet" (the theory's own flame-sheet value) or
+    a temperature in K (e.g. a computed peak temperature)."""
     P = P_atm * 101325.0
     fuel = Fuel(mech, x_propane, P)
     liquid = lambda T: run_json([LIQUIDPROPS, "--x", repr(x_propane), "--T", repr(T), "--P", repr(P)])
     r = Y_O2 / fuel.nu
     T_s, T_f = 300.0, 2000.0
     for _ in range(30):
-        T_mean = 0.5 * (T_s + (T_property_flame or T_f))
+        if T_property_flame == "adiabatic":
+            T_rule = adiabatic_flame_temperature(mech, fuel, T_s, T_inf, P)
+        else:
+            T_rule = T_f if T_property_flame == "sheet" else T_property_flame
+        T_mean = 0.5 * (T_s + T_rule)
         cp = gas(mech, T_mean, P, fuel.composition)["cp_mass"]
         lam_F = gas(mech, T_mean, P, fuel.composition, True)["thermal_conductivity"]
         lam_inf = gas(mech, T_mean, P, AIR, True)["thermal_conductivity"]
@@ -138,12 +167,22 @@ def quasi_steady(mech, x_propane=0.0, T_inf=1200.0, P_atm=1.0, Y_O2=0.233, T_pro
             break
     rho_l = liquid(T_s)["rho"]
     K = 8 * lam / (rho_l * cp) * math.log(1 + B)
-    return {"surfaceTemperature": T_s, "flameTemperature": T_f, "transferNumber": B,
+    return {"surfaceTemperature": T_s, "flameTemperature": T_f, "ruleFlameTemperature": T_rule,
+            "transferNumber": B,
             "burningRateConstant": K, "standoffRatio": math.log(1 + B) / math.log(1 + r),
             "cp": cp, "lambda": lam, "rhoLiquid": rho_l, "heatOfVaporisation": hv,
             "heatingValue": fuel.q, "stoichiometricRatio": fuel.nu,
-            "propertyRule": "cp of the fuel vapour, lambda = 0.4 lambda_F + 0.6 lambda_air, at (T_s + %s)/2" % (
-                "%.0f K" % T_property_flame if T_property_flame else "T_f")}
+            "propertyRule": "cp of the fuel vapour, lambda = 0.4 lambda_F + 0.6 lambda_air, at (T_s + %s)/2" % {
+                "adiabatic": "T_ad", "sheet": "T_f"}.get(T_property_flame, "%.0f K" % T_rule)}
+
+
+def property_flame(text):
+    if text in ("adiabatic", "sheet"):
+        return text
+    try:
+        return float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("%r is not adiabatic, sheet or a temperature in K" % text)
 
 
 def main():
@@ -154,8 +193,8 @@ def main():
     p.add_argument("--T-inf", type=float, default=1200.0, help="ambient temperature [K]")
     p.add_argument("--P", type=float, default=1.0, help="pressure [atm]")
     p.add_argument("--Y-O2", type=float, default=0.233, help="ambient oxygen mass fraction")
-    p.add_argument("--T-property-flame", type=float, default=None,
-                   help="flame temperature [K] of the property rule's mean (default: the flame sheet's)")
+    p.add_argument("--T-property-flame", default="adiabatic", type=property_flame,
+                   help="flame temperature of the property rule's mean: adiabatic (default), sheet, or K")
     args = p.parse_args()
     print(json.dumps(quasi_steady(args.mechanism, args.x_propane, args.T_inf, args.P, args.Y_O2,
                                          args.T_property_flame), indent=2))
