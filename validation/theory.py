@@ -20,6 +20,11 @@ the ambient at T_inf in equilibrium over the mechanism's species. The flame-shee
 above is not used there: with c_p of the fuel vapour it comes out far below any flame's.
 rho_l and h_v of the liquid at T_s and P (the liquid library; h_v as the solver forms it). q is
 the lower heating value of the fuel vapour and nu the stoichiometric oxygen-to-fuel mass ratio.
+
+c_p of the fuel vapour, about four times the air's, overstates the ambient's sensible enthalpy
+in B. The wet-bulb temperature is therefore also given without a constant c_p
+(enthalpyWetBulb, enthalpyTransferNumber; see enthalpy_wet_bulb), which holds for the
+quasi-steady droplet with a flame sheet and unity Lewis number whatever the properties' variation.
 """
 import argparse
 import json
@@ -32,6 +37,7 @@ ROOT = os.path.dirname(HERE)
 GASPROPS = os.path.join(ROOT, "build", "gas", "gasprops")
 LIQUIDPROPS = os.path.join(ROOT, "build", "liquid", "liquidprops")
 AIR = "O2:0.21,N2:0.79"
+Y_O2_AIR = 0.21 * 31.9988 / (0.21 * 31.9988 + 0.79 * 28.0134)
 
 
 def run_json(args):
@@ -79,6 +85,60 @@ def wet_bulb(fuel, x_propane, P, T_inf, Y_O2, cp, hv, lewis=1.0):
     return 0.5 * (lo + hi)
 
 
+def enthalpy_wet_bulb(mech, fuel, x_propane, P, T_inf, hv_at):
+    """The wet-bulb temperature and transfer number of the theory with the gases' own enthalpies in
+    place of a constant c_p. With equal diffusivities the total enthalpy h (sensible and chemical)
+    is conserved like the fuel-oxygen coupling function, whatever c_p(T) and rho D(r), so
+        B = (h_inf - h_s) / (h_s - h_l),   h_l = h_F(T_s) - h_v,
+    with h_s the enthalpy of the gas at the surface: the fuel Y_F,s of surface_fuel_fraction, the
+    ambient's nitrogen Y_N2,inf / (1 + B) and the stoichiometric products for the rest. This is the
+    surface temperature a unity-Lewis-number model must reach; hv_at(T) is the heat of
+    vaporisation at T."""
+    r = Y_O2_AIR / fuel.nu
+    h_inf = gas(mech, T_inf, P, AIR)["enthalpy_mass"]
+    W_CO2, W_H2O = fuel.W_of["CO2"], fuel.W_of["H2O"]
+    products = {"CO2": fuel.C * W_CO2 / (fuel.C * W_CO2 + fuel.H / 2 * W_H2O)}
+    products["H2O"] = 1.0 - products["CO2"]
+
+    def surface_state(T):
+        state = gas(mech, T, P, AIR)
+        h = {k: e * 8314.462618 * T / W for k, e, W in zip(state["species"], state["enthalpy_RT"],
+                                                            state["molecular_weights"])}
+        h_F = sum(v * fuel.W_of[k] * h[k] for k, v in fuel.x.items()) / fuel.W
+        h_l = h_F - hv_at(T)
+
+        def composition(B):
+            Y_F = surface_fuel_fraction(B, r)
+            Y_N2 = (1.0 - Y_O2_AIR) / (1.0 + B)
+            return Y_F, Y_N2, 1.0 - Y_F - Y_N2
+
+        def excess(B):
+            Y_F, Y_N2, Y_P = composition(B)
+            h_s = Y_F * h_F + Y_N2 * h["N2"] + Y_P * sum(v * h[k] for k, v in products.items())
+            return B - (h_inf - h_s) / (h_s - h_l)
+
+        lo, hi = r * (1 + 1e-9), 1e3
+        for _ in range(100):
+            mid = 0.5 * (lo + hi)
+            lo, hi = (lo, mid) if excess(mid) > 0 else (mid, hi)
+        B = 0.5 * (lo + hi)
+        Y_F, Y_N2, Y_P = composition(B)
+        moles = Y_F / fuel.W + Y_N2 / fuel.W_of["N2"] + Y_P * sum(v / fuel.W_of[k] for k, v in products.items())
+        return B, (Y_F / fuel.W) / moles
+
+    def mismatch(T):
+        return surface_state(T)[1] - sum(antoine(T, x_propane)) / P
+
+    lo, hi = 200.0, 700.0
+    while mismatch(hi) > 0:
+        hi -= 1.0
+    for _ in range(50):
+        mid = 0.5 * (lo + hi)
+        lo, hi = (mid, hi) if mismatch(mid) > 0 else (lo, mid)
+    T_s = 0.5 * (lo + hi)
+    return T_s, surface_state(T_s)[0]
+
+
 def inert_lewis_numbers(mech, fuel, T, P):
     """Lewis numbers lambda / (rho c_p D_k) of N2, CO2 and H2O in the inner zone's gas, taken as
     fuel vapour and stoichiometric products in equal moles, with the library's Mix transport."""
@@ -104,6 +164,7 @@ class Fuel:
         atoms = {"C3H8": (3, 8), "nC7H16": (7, 16)}
         C = sum(v * atoms[k][0] for k, v in self.x.items())
         H = sum(v * atoms[k][1] for k, v in self.x.items())
+        self.C, self.H, self.W_of = C, H, W
         o2 = C + H / 4  # kmol O2 per kmol fuel
         self.o2 = o2
         self.W_air = 0.21 * W["O2"] + 0.79 * W["N2"]
@@ -166,9 +227,10 @@ def quasi_steady(mech, x_propane=0.0, T_inf=1200.0, P_atm=1.0, Y_O2=0.233, T_pro
         if converged:
             break
     rho_l = liquid(T_s)["rho"]
+    T_wb, B_wb = enthalpy_wet_bulb(mech, fuel, x_propane, P, T_inf, lambda T: liquid(T)["hv"])
     K = 8 * lam / (rho_l * cp) * math.log(1 + B)
     return {"surfaceTemperature": T_s, "flameTemperature": T_f, "ruleFlameTemperature": T_rule,
-            "transferNumber": B,
+            "transferNumber": B, "enthalpyWetBulb": T_wb, "enthalpyTransferNumber": B_wb,
             "burningRateConstant": K, "standoffRatio": math.log(1 + B) / math.log(1 + r),
             "cp": cp, "lambda": lam, "rhoLiquid": rho_l, "heatOfVaporisation": hv,
             "heatingValue": fuel.q, "stoichiometricRatio": fuel.nu,
