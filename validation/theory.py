@@ -59,6 +59,23 @@ def antoine(T, x_propane):
     return propane, heptane
 
 
+def root(f, lo, hi, steps=80):
+    """Bisection for f = 0 with f(lo) > 0 > f(hi)."""
+    for _ in range(steps):
+        mid = 0.5 * (lo + hi)
+        lo, hi = (mid, hi) if f(mid) > 0 else (lo, mid)
+    return 0.5 * (lo + hi)
+
+
+def surface_temperature(mismatch, lo):
+    """The temperature above lo where the surface's vapour fraction minus Raoult's, falling with
+    T, changes sign (the top of the bracket lowered until the mismatch is negative)."""
+    hi = 700.0
+    while mismatch(hi) > 0:
+        hi -= 1.0
+    return root(mismatch, lo, hi)
+
+
 def surface_fuel_fraction(B, r, lewis=1.0):
     """Fuel fraction at the surface from the inner zone's balance: the inert products diffuse in
     against the Stefan flow, so with their Lewis number Le 1 - Y_F,s = ((1 + B)/(1 + r))^(-Le);
@@ -76,13 +93,7 @@ def wet_bulb(fuel, x_propane, P, T_inf, Y_O2, cp, hv, lewis=1.0):
         X = (Y / fuel.W) / (Y / fuel.W + (1 - Y) / fuel.W_products)
         return X - sum(antoine(T, x_propane)) / P
 
-    lo, hi = 150.0, 700.0
-    while mismatch(hi) > 0:
-        hi -= 1.0
-    for _ in range(80):
-        mid = 0.5 * (lo + hi)
-        lo, hi = (mid, hi) if mismatch(mid) > 0 else (lo, mid)
-    return 0.5 * (lo + hi)
+    return surface_temperature(mismatch, 150.0)
 
 
 def enthalpy_wet_bulb(mech, fuel, x_propane, P, T_inf, hv_at):
@@ -117,11 +128,7 @@ def enthalpy_wet_bulb(mech, fuel, x_propane, P, T_inf, hv_at):
             h_s = Y_F * h_F + Y_N2 * h["N2"] + Y_P * sum(v * h[k] for k, v in products.items())
             return B - (h_inf - h_s) / (h_s - h_l)
 
-        lo, hi = r * (1 + 1e-9), 1e3
-        for _ in range(100):
-            mid = 0.5 * (lo + hi)
-            lo, hi = (lo, mid) if excess(mid) > 0 else (mid, hi)
-        B = 0.5 * (lo + hi)
+        B = root(lambda B: -excess(B), r * (1 + 1e-9), 1e3, 100)
         Y_F, Y_N2, Y_P = composition(B)
         moles = Y_F / fuel.W + Y_N2 / fuel.W_of["N2"] + Y_P * sum(v / fuel.W_of[k] for k, v in products.items())
         return B, (Y_F / fuel.W) / moles
@@ -129,13 +136,7 @@ def enthalpy_wet_bulb(mech, fuel, x_propane, P, T_inf, hv_at):
     def mismatch(T):
         return surface_state(T)[1] - sum(antoine(T, x_propane)) / P
 
-    lo, hi = 200.0, 700.0
-    while mismatch(hi) > 0:
-        hi -= 1.0
-    for _ in range(50):
-        mid = 0.5 * (lo + hi)
-        lo, hi = (mid, hi) if mismatch(mid) > 0 else (lo, mid)
-    T_s = 0.5 * (lo + hi)
+    T_s = surface_temperature(mismatch, 200.0)
     return T_s, surface_state(T_s)[0]
 
 
