@@ -37,7 +37,6 @@ ROOT = os.path.dirname(HERE)
 GASPROPS = os.path.join(ROOT, "build", "gas", "gasprops")
 LIQUIDPROPS = os.path.join(ROOT, "build", "liquid", "liquidprops")
 AIR = "O2:0.21,N2:0.79"
-Y_O2_AIR = 0.21 * 31.9988 / (0.21 * 31.9988 + 0.79 * 28.0134)
 
 
 def run_json(args):
@@ -105,7 +104,7 @@ def enthalpy_wet_bulb(mech, fuel, x_propane, P, T_inf, hv_at):
     ambient's nitrogen Y_N2,inf / (1 + B) and the stoichiometric products for the rest. This is the
     surface temperature a unity-Lewis-number model must reach; hv_at(T) is the heat of
     vaporisation at T."""
-    r = Y_O2_AIR / fuel.nu
+    r = fuel.Y_O2_air / fuel.nu
     h_inf = gas(mech, T_inf, P, AIR)["enthalpy_mass"]
     W_CO2, W_H2O = fuel.W_of["CO2"], fuel.W_of["H2O"]
     products = {"CO2": fuel.C * W_CO2 / (fuel.C * W_CO2 + fuel.H / 2 * W_H2O)}
@@ -120,7 +119,7 @@ def enthalpy_wet_bulb(mech, fuel, x_propane, P, T_inf, hv_at):
 
         def composition(B):
             Y_F = surface_fuel_fraction(B, r)
-            Y_N2 = (1.0 - Y_O2_AIR) / (1.0 + B)
+            Y_N2 = (1.0 - fuel.Y_O2_air) / (1.0 + B)
             return Y_F, Y_N2, 1.0 - Y_F - Y_N2
 
         def excess(B):
@@ -169,6 +168,7 @@ class Fuel:
         o2 = C + H / 4  # kmol O2 per kmol fuel
         self.o2 = o2
         self.W_air = 0.21 * W["O2"] + 0.79 * W["N2"]
+        self.Y_O2_air = 0.21 * W["O2"] / self.W_air
         self.nu = o2 * W["O2"] / self.W
         h = {k: gas(mech, 298.15, P, k + ":1")["enthalpy_mass"] * W[k] for k in ("CO2", "H2O", "O2")}
         h_fuel = sum(v * gas(mech, 298.15, P, k + ":1")["enthalpy_mass"] * W[k] for k, v in self.x.items())
