@@ -25,6 +25,9 @@ c_p of the fuel vapour, about four times the air's, overstates the ambient's sen
 in B. The wet-bulb temperature is therefore also given without a constant c_p
 (enthalpyWetBulb, enthalpyTransferNumber; see enthalpy_wet_bulb), which holds for the
 quasi-steady droplet with a flame sheet and unity Lewis number whatever the properties' variation.
+innerZoneWetBulb is the wet-bulb temperature with the library's transport (--transport, Mix)
+between surface and flame sheet, where the Lewis numbers of the inert products move it (see
+inner_zone_wet_bulb).
 """
 import argparse
 import json
@@ -46,9 +49,15 @@ def run_json(args):
     return json.loads(out.stdout)
 
 
-def gas(mech, T, P, X, transport=False):
+def gas(mech, T, P, X, transport=None):
+    """The state and properties gasprops prints; with transport (a model name) also transport."""
     args = [GASPROPS, mech, "--T", repr(T), "--P", repr(P), "--X", X]
-    return run_json(args + (["--transport", "Mix"] if transport else []))
+    return run_json(args + (["--transport", transport] if transport else []))
+
+
+def liquid(x_propane, T, P):
+    """The liquid library's properties of the liquid (rho, hv, ...) at T and P."""
+    return run_json([LIQUIDPROPS, "--x", repr(x_propane), "--T", repr(T), "--P", repr(P)])
 
 
 def antoine(T, x_propane):
@@ -75,20 +84,18 @@ def surface_temperature(mismatch, lo):
     return root(mismatch, lo, hi)
 
 
-def surface_fuel_fraction(B, r, lewis=1.0):
-    """Fuel fraction at the surface from the inner zone's balance: the inert products diffuse in
-    against the Stefan flow, so with their Lewis number Le 1 - Y_F,s = ((1 + B)/(1 + r))^(-Le);
-    Le = 1 gives the classical (B - r)/(1 + B)."""
-    return 1.0 - ((1.0 + B) / (1.0 + r)) ** (-lewis)
+def surface_fuel_fraction(B, r):
+    """Fuel fraction at the surface with unity Lewis number, r = Y_O,inf / nu."""
+    return (B - r) / (1.0 + B)
 
 
-def wet_bulb(fuel, x_propane, P, T_inf, Y_O2, cp, hv, lewis=1.0):
+def wet_bulb(fuel, x_propane, P, T_inf, Y_O2, cp, hv):
     """The surface temperature at which the surface fuel fraction equals Raoult's law."""
     r = Y_O2 / fuel.nu
 
     def mismatch(T):
         B = (cp * (T_inf - T) + Y_O2 * fuel.q / fuel.nu) / hv
-        Y = surface_fuel_fraction(B, r, lewis)
+        Y = surface_fuel_fraction(B, r)
         X = (Y / fuel.W) / (Y / fuel.W + (1 - Y) / fuel.W_products)
         return X - sum(antoine(T, x_propane)) / P
 
@@ -139,6 +146,82 @@ def enthalpy_wet_bulb(mech, fuel, x_propane, P, T_inf, hv_at):
     return T_s, surface_state(T_s)[0]
 
 
+def inner_zone_wet_bulb(mech, fuel, x_propane, P, T_inf, hv_at, transport="Mix", T_flame=None, steps=40):
+    """The wet-bulb temperature of a quasi-steady flame-sheet droplet with the library's transport
+    between surface and flame (variable properties, each species its own diffusion coefficient).
+
+    Between surface and sheet the total mass flux of each species is constant: the fuel carries
+    all of it, the inerts (CO2, H2O, N2) none. The convected and diffused enthalpy then sum to
+    c_p,F times the mass flux, so with xi = mdot int dr / (4 pi r^2 lambda / c_p,F) the energy
+    balance integrates to h_F(T) = h_F(T_s) - h_v + h_v e^xi, up to xi_f = ln(1 + (h_F(T_f) -
+    h_F(T_s)) / h_v) at the sheet. The species balances in xi need no radius either: with the
+    transport's fluxes j_k = -rho (W_k/W) D_k dX_k/dr + Y_k rho V_c and j_k = mdot (e_k - Y_k)
+    / (4 pi r^2) (e the fuel's mass fractions, zero for the inerts),
+        dX_k/dxi = lambda / (c_p,F rho D_k) (W/W_k) (Y_k G - (e_k - Y_k)),
+        G = sum_j (e_j - Y_j)/(W_j D_j) / sum_j Y_j/(W_j D_j),
+    integrated from the sheet (no fuel, stoichiometric products, T_f the adiabatic flame
+    temperature, or T_flame) back to the surface, whose fuel fraction is then held against
+    Raoult's law."""
+    probe = gas(mech, 300.0, P, AIR)
+    names, W = probe["species"], dict(zip(probe["species"], probe["molecular_weights"]))
+    fuel_Y = {k: v * W[k] / fuel.W for k, v in fuel.x.items()}
+    grid = [200.0 + 10.0 * i for i in range(331)]  # the fuel vapour's h and c_p up to 3500 K
+    table = [gas(mech, T, P, fuel.composition) for T in grid]
+    h_table, cp_table = [t["enthalpy_mass"] for t in table], [t["cp_mass"] for t in table]
+
+    def fuel_state(h):
+        """Temperature and c_p of the fuel vapour at specific enthalpy h."""
+        i = max(0, min(len(grid) - 2, sum(1 for v in h_table if v <= h) - 1))
+        w = (h - h_table[i]) / (h_table[i + 1] - h_table[i])
+        return grid[i] + w * (grid[i + 1] - grid[i]), cp_table[i] + w * (cp_table[i + 1] - cp_table[i])
+
+    def interpolate(x, xs, ys):
+        i = max(0, min(len(xs) - 2, sum(1 for v in xs if v <= x) - 1))
+        return ys[i] + (x - xs[i]) / (xs[i + 1] - xs[i]) * (ys[i + 1] - ys[i])
+
+    n2 = fuel.o2 * 0.79 / 0.21
+    sheet = {"CO2": fuel.C, "H2O": fuel.H / 2, "N2": n2}
+    sheet = {k: v / sum(sheet.values()) for k, v in sheet.items()}
+
+    def rates(xi, X, h_s, hv):
+        T, cp_F = fuel_state(h_s - hv + hv * math.exp(xi))
+        composition = ",".join("%s:%r" % (k, max(v, 0.0)) for k, v in X.items())
+        state = gas(mech, T, P, composition, transport)
+        D = dict(zip(names, state["mix_diff_coeffs"]))
+        W_mean = state["mean_molecular_weight"]
+        Y = {k: X[k] * W[k] / W_mean for k in X}
+        e = {k: fuel_Y.get(k, 0.0) for k in X}
+        G = sum((e[k] - Y[k]) / (W[k] * D[k]) for k in X) / sum(Y[k] / (W[k] * D[k]) for k in X)
+        scale = state["thermal_conductivity"] / (cp_F * state["density"])
+        return {k: scale * W_mean / (W[k] * D[k]) * (Y[k] * G - (e[k] - Y[k])) for k in X}
+
+    def surface_fuel(T_s):
+        hv = hv_at(T_s)
+        h_s = interpolate(T_s, grid, h_table)
+        T_f = T_flame or adiabatic_flame_temperature(mech, fuel, T_s, T_inf, P)
+        xi = math.log(1 + (interpolate(T_f, grid, h_table) - h_s) / hv)
+        X = dict(sheet, **{k: 0.0 for k in fuel.x})
+        dxi = -xi / steps
+        for _ in range(steps):  # classical Runge-Kutta from the sheet to the surface
+            k1 = rates(xi, X, h_s, hv)
+            k2 = rates(xi + dxi / 2, {k: X[k] + dxi / 2 * k1[k] for k in X}, h_s, hv)
+            k3 = rates(xi + dxi / 2, {k: X[k] + dxi / 2 * k2[k] for k in X}, h_s, hv)
+            k4 = rates(xi + dxi, {k: X[k] + dxi * k3[k] for k in X}, h_s, hv)
+            X = {k: X[k] + dxi / 6 * (k1[k] + 2 * k2[k] + 2 * k3[k] + k4[k]) for k in X}
+            xi += dxi
+        return sum(X[k] for k in fuel.x)
+
+    mismatch = lambda T: surface_fuel(T) - sum(antoine(T, x_propane)) / P  # noqa: E731
+    T0, T1 = 340.0, 360.0
+    m0, m1 = mismatch(T0), mismatch(T1)
+    for _ in range(30):  # secant steps: the mismatch is smooth and nearly linear near its root
+        T0, T1, m0 = T1, T1 - m1 * (T1 - T0) / (m1 - m0), m1
+        m1 = mismatch(T1)
+        if abs(T1 - T0) < 1e-3:
+            break
+    return T1
+
+
 def inert_lewis_numbers(mech, fuel, T, P):
     """Lewis numbers lambda / (rho c_p D_k) of N2, CO2 and H2O in the inner zone's gas, taken as
     fuel vapour and stoichiometric products in equal moles, with the library's Mix transport."""
@@ -146,7 +229,7 @@ def inert_lewis_numbers(mech, fuel, T, P):
     total = sum(float(v) for _, v in parts)
     X = ",".join("%s:%r" % (k, 0.5 * v) for k, v in fuel.x.items())
     X += "," + ",".join("%s:%r" % (k, 0.5 * float(v) / total) for k, v in parts)
-    state = gas(mech, T, P, X, True)
+    state = gas(mech, T, P, X, "Mix")
     D = dict(zip(state["species"], state["mix_diff_coeffs"]))
     scale = state["thermal_conductivity"] / (state["density"] * state["cp_mass"])
     return {k: scale / D[k] for k in ("N2", "CO2", "H2O")}
@@ -206,7 +289,6 @@ def quasi_steady(mech, x_propane=0.0, T_inf=1200.0, P_atm=1.0, Y_O2=0.233, T_pro
     a temperature in K (e.g. a computed peak temperature)."""
     P = P_atm * 101325.0
     fuel = Fuel(mech, x_propane, P)
-    liquid = lambda T: run_json([LIQUIDPROPS, "--x", repr(x_propane), "--T", repr(T), "--P", repr(P)])
     r = Y_O2 / fuel.nu
     T_s, T_f = 300.0, 2000.0
     for _ in range(30):
@@ -216,10 +298,10 @@ def quasi_steady(mech, x_propane=0.0, T_inf=1200.0, P_atm=1.0, Y_O2=0.233, T_pro
             T_rule = T_f if T_property_flame == "sheet" else T_property_flame
         T_mean = 0.5 * (T_s + T_rule)
         cp = gas(mech, T_mean, P, fuel.composition)["cp_mass"]
-        lam_F = gas(mech, T_mean, P, fuel.composition, True)["thermal_conductivity"]
-        lam_inf = gas(mech, T_mean, P, AIR, True)["thermal_conductivity"]
+        lam_F = gas(mech, T_mean, P, fuel.composition, "Mix")["thermal_conductivity"]
+        lam_inf = gas(mech, T_mean, P, AIR, "Mix")["thermal_conductivity"]
         lam = 0.4 * lam_F + 0.6 * lam_inf
-        hv = liquid(T_s)["hv"]
+        hv = liquid(x_propane, T_s, P)["hv"]
         T_s_new = wet_bulb(fuel, x_propane, P, T_inf, Y_O2, cp, hv)
         B = (cp * (T_inf - T_s_new) + Y_O2 * fuel.q / fuel.nu) / hv
         T_f_new = T_s_new + hv * ((1 + B) / (1 + r) - 1) / cp
@@ -227,11 +309,12 @@ def quasi_steady(mech, x_propane=0.0, T_inf=1200.0, P_atm=1.0, Y_O2=0.233, T_pro
         T_s, T_f = T_s_new, T_f_new
         if converged:
             break
-    rho_l = liquid(T_s)["rho"]
-    T_wb, B_wb = enthalpy_wet_bulb(mech, fuel, x_propane, P, T_inf, lambda T: liquid(T)["hv"])
+    rho_l = liquid(x_propane, T_s, P)["rho"]
+    T_wb, B_wb = enthalpy_wet_bulb(mech, fuel, x_propane, P, T_inf, lambda T: liquid(x_propane, T, P)["hv"])
     K = 8 * lam / (rho_l * cp) * math.log(1 + B)
     return {"surfaceTemperature": T_s, "flameTemperature": T_f, "ruleFlameTemperature": T_rule,
             "transferNumber": B, "enthalpyWetBulb": T_wb, "enthalpyTransferNumber": B_wb,
+
             "burningRateConstant": K, "standoffRatio": math.log(1 + B) / math.log(1 + r),
             "cp": cp, "lambda": lam, "rhoLiquid": rho_l, "heatOfVaporisation": hv,
             "heatingValue": fuel.q, "stoichiometricRatio": fuel.nu,
@@ -258,9 +341,14 @@ def main():
     p.add_argument("--Y-O2", type=float, default=0.233, help="ambient oxygen mass fraction")
     p.add_argument("--T-property-flame", default="adiabatic", type=property_flame,
                    help="flame temperature of the property rule's mean: adiabatic (default), sheet, or K")
+    p.add_argument("--transport", default="Mix", help="transport model of innerZoneWetBulb (Mix)")
     args = p.parse_args()
-    print(json.dumps(quasi_steady(args.mechanism, args.x_propane, args.T_inf, args.P, args.Y_O2,
-                                         args.T_property_flame), indent=2))
+    values = quasi_steady(args.mechanism, args.x_propane, args.T_inf, args.P, args.Y_O2, args.T_property_flame)
+    P = 101325.0 * args.P
+    values["innerZoneWetBulb"] = inner_zone_wet_bulb(
+        args.mechanism, Fuel(args.mechanism, args.x_propane, P), args.x_propane, P, args.T_inf,
+        lambda T: liquid(args.x_propane, T, P)["hv"], args.transport)
+    print(json.dumps(values, indent=2))
 
 
 if __name__ == "__main__":
