@@ -30,6 +30,7 @@ between surface and flame sheet, where the Lewis numbers of the inert products m
 inner_zone_wet_bulb).
 """
 import argparse
+import bisect
 import json
 import math
 import os
@@ -169,14 +170,9 @@ def inner_zone_wet_bulb(mech, fuel, x_propane, P, T_inf, hv_at, transport="Mix",
     table = [gas(mech, T, P, fuel.composition) for T in grid]
     h_table, cp_table = [t["enthalpy_mass"] for t in table], [t["cp_mass"] for t in table]
 
-    def fuel_state(h):
-        """Temperature and c_p of the fuel vapour at specific enthalpy h."""
-        i = max(0, min(len(grid) - 2, sum(1 for v in h_table if v <= h) - 1))
-        w = (h - h_table[i]) / (h_table[i + 1] - h_table[i])
-        return grid[i] + w * (grid[i + 1] - grid[i]), cp_table[i] + w * (cp_table[i + 1] - cp_table[i])
-
     def interpolate(x, xs, ys):
-        i = max(0, min(len(xs) - 2, sum(1 for v in xs if v <= x) - 1))
+        """Linear interpolation in the rising table xs."""
+        i = max(0, min(len(xs) - 2, bisect.bisect_right(xs, x) - 1))
         return ys[i] + (x - xs[i]) / (xs[i + 1] - xs[i]) * (ys[i + 1] - ys[i])
 
     n2 = fuel.o2 * 0.79 / 0.21
@@ -184,7 +180,8 @@ def inner_zone_wet_bulb(mech, fuel, x_propane, P, T_inf, hv_at, transport="Mix",
     sheet = {k: v / sum(sheet.values()) for k, v in sheet.items()}
 
     def rates(xi, X, h_s, hv):
-        T, cp_F = fuel_state(h_s - hv + hv * math.exp(xi))
+        h = h_s - hv + hv * math.exp(xi)
+        T, cp_F = interpolate(h, h_table, grid), interpolate(h, h_table, cp_table)
         composition = ",".join("%s:%r" % (k, max(v, 0.0)) for k, v in X.items())
         state = gas(mech, T, P, composition, transport)
         D = dict(zip(names, state["mix_diff_coeffs"]))
