@@ -30,8 +30,9 @@ void sgemm_(const char* transa, const char* transb, const int* m, const int* n, 
             const int* ldc, size_t transaLength, size_t transbLength);
 void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, const float* a, const int* lda,
             const float* x, const int* incx, const float* beta, float* y, const int* incy, size_t transLength);
-// Present when the BLAS in use is OpenBLAS.
+// Present when the BLAS in use is OpenBLAS (the second in its threaded builds).
 void openblas_set_num_threads(int threads) __attribute__((weak));
+int blas_thread_shutdown_(void) __attribute__((weak));
 }
 
 namespace {
@@ -887,4 +888,7 @@ void SUNLinSol_BlockTridiagonalSetSinglePrecision(SUNLinearSolver S, bool single
 void useSerialBlas()
 {
     if (openblas_set_num_threads) openblas_set_num_threads(1);
+    // The threads a threaded OpenBLAS started at load spin for a while before they sleep; with
+    // one thread they have nothing to do, so they are stopped.
+    if (blas_thread_shutdown_) blas_thread_shutdown_();
 }

@@ -43,5 +43,6 @@ void SUNLinSol_BlockTridiagonalSetThreads(SUNLinearSolver S, int threads);
 void SUNLinSol_BlockTridiagonalSetSinglePrecision(SUNLinearSolver S, bool single);
 
 // The linear algebra of the solver runs on the calling thread: a threaded BLAS is set to one
-// thread, since its threads only spin on blocks this small.
+// thread, since its threads only spin on blocks this small, and the threads a threaded OpenBLAS
+// started at load are stopped. Programs call it first.
 void useSerialBlas();

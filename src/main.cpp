@@ -1,4 +1,5 @@
 // solver: transient droplet combustion from input.dat in the case folder.
+#include "blockTridiagonal.h"
 #include "classification.h"
 #include "commandLine.h"
 #include "driver.h"
@@ -20,6 +21,7 @@ const programTag solverProgram = {
 
 int main(int argc, char** argv)
 {
+    useSerialBlas();
     prepareRun();
     commandLineTag line;
     const int answered = readCommandLine(argc, argv, &solverProgram, &line);

@@ -1,5 +1,6 @@
 // Entry of one variant build; VARIANT names its settings record (variantSettings.cpp) and
 // PROGRAM its program name.
+#include "blockTridiagonal.h"
 #include "commandLine.h"
 #include "stopSignals.h"
 #include "variant.h"
@@ -17,6 +18,7 @@ const programTag variantProgram = {
 
 int main(int argc, char** argv)
 {
+    useSerialBlas();
     prepareRun();
     commandLineTag line;
     const int answered = readCommandLine(argc, argv, &variantProgram, &line);
