@@ -11,6 +11,7 @@
 
 #include <ida/ida.h>
 
+#include "blockTridiagonal.h"
 #include "classification.h"
 #include "driver.h"
 #include "frontLocators.h"
@@ -118,6 +119,7 @@ void installTimers(Solver s)
 
 int main()
 {
+    useSerialBlas(); // as the solver program does first
     SolverTag s = {};
     Clock::time_point start = Clock::now();
     if (loadProblem(&s) != 0) return 1;
