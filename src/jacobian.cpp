@@ -15,10 +15,6 @@
 #include "gasState.h"
 #include "residue.h"
 
-extern "C" void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
-                       const double* alpha, const double* a, const int* lda, const double* b, const int* ldb,
-                       const double* beta, double* c, const int* ldc, size_t transaLength, size_t transbLength);
-
 namespace {
 
 const double Ru = 8314.4621; // J/(kmol K)
@@ -185,13 +181,19 @@ void addThermalDiffusion(const jacobianWorkTag* w, const residualViewTag* r, siz
     for (size_t k = 0; k < w->nsp; k++) flux[k] += thermal[k] * faceMassFraction(w, r->data, r->y, face, k) * gradT;
 }
 
-// Diffusive fluxes through the frozen map of face i for the columns of vectors (nsp rows each):
-// fluxes = map vectors.
-void applyMap(jacobianWorkTag* w, size_t face, int columns, const double* vectors, double* fluxes)
+// Diffusive fluxes through the frozen map of face i for the vector v (nsp entries): fluxes = map v.
+// A plain loop, not a BLAS call: OpenBLAS hands every level-3 call a buffer from a pool it
+// shares under a lock, and the threads filling the Jacobian queued for it at every point.
+void applyMap(jacobianWorkTag* w, size_t face, const double* v, double* fluxes)
 {
-    const int m = static_cast<int>(w->nsp);
-    const double one = 1.0, zero = 0.0;
-    dgemm_("N", "N", &m, &columns, &m, &one, fluxMap(w, face), &m, vectors, &m, &zero, fluxes, &m, 1, 1);
+    const size_t nsp = w->nsp;
+    const double* map = fluxMap(w, face);
+    std::fill(fluxes, fluxes + nsp, 0.0);
+    for (size_t j = 0; j < nsp; j++) {
+        const double* column = map + j * nsp;
+        const double vj = v[j];
+        for (size_t k = 0; k < nsp; k++) fluxes[k] += column[k] * vj;
+    }
 }
 
 // Face i of r->y with the density and conductivity of the current state; the fluxes through
@@ -225,7 +227,7 @@ bool evaluateCurrentState(jacobianWorkTag* w, const residualViewTag* r)
                                                  s->gradients.data(), &gradT);
                              w->spacing[i - 1] = faceSpacing(data, r->y, i, &gradT);
                              double* flux = w->base.faces[i - 1].flux;
-                             applyMap(w, i, 1, s->gradients.data(), flux);
+                             applyMap(w, i, s->gradients.data(), flux);
                              std::copy(flux, flux + w->nsp, mappedFlux(w, i));
                              addThermalDiffusion(w, r, i, gradT, flux);
                              return true;
@@ -352,8 +354,8 @@ bool perturbColumn(jacobianWorkTag* w, threadScratchTag* s, const residualViewTa
 bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, double cj,
                   const double* ewt, double h, SUNMatrix J)
 {
-    if (i > 1) applyMap(w, i - 1, 1, moleFractionsOf(w, i), s->leftMapX.data());
-    if (i < w->npts) applyMap(w, i, 1, moleFractionsOf(w, i), s->rightMapX.data());
+    if (i > 1) applyMap(w, i - 1, moleFractionsOf(w, i), s->leftMapX.data());
+    if (i < w->npts) applyMap(w, i, moleFractionsOf(w, i), s->rightMapX.data());
     for (size_t c = 0; c < w->nvar; c++) {
         const size_t k = (i - 1) * w->nvar + c;
         if (!perturbColumn(w, s, r, i, c, cj, increment(w->y[k], w->yp[k], ewt[k], h), J)) return false;
