@@ -371,7 +371,7 @@ struct CouplingTag {
 struct BlockSolverContent {
     bool single;      // factors and substitutions in single precision
     int threads;      // the two halves of the elimination run in parallel with two or more
-                      // (and blocks of at least minimumParallelBlock rows), each by a crew of
+                      // (and blocks as inParallel takes them), each by a crew of
                       // two with four or more (and blocks of at least minimumCrewBlock rows,
                       // minimumSolveCrewBlock in the solves)
     int* pivots;      // n per block row
@@ -388,12 +388,14 @@ struct BlockSolverContent {
 
 BlockSolverContent* solver(SUNLinearSolver S) { return static_cast<BlockSolverContent*>(S->content); }
 
-// Below this block size handing a half to a second thread costs more than its work.
+// The halves go to two threads on blocks of the plain loops and from this block size on: the
+// library calls on blocks in between are too short for the buffer lock OpenBLAS takes in them,
+// which two threads then contend for.
 const int minimumParallelBlock = 32;
 
 bool inParallel(const BlockSolverContent* c, const BlockMatrixContent* m)
 {
-    return c->threads > 1 && m->n >= minimumParallelBlock;
+    return c->threads > 1 && (m->n < smallBlock || m->n >= minimumParallelBlock);
 }
 
 // Below these block sizes the meetings of a crew cost more than the shared work saves: a
@@ -406,6 +408,11 @@ int teamSize(const BlockSolverContent* c, const BlockMatrixContent* m, int crewB
     if (c->threads >= 4 && m->n >= crewBlock) return 4;
     return inParallel(c, m) ? 2 : 1;
 }
+
+// Threads of the parallel region of a team: all the solver's, even those the team leaves idle.
+// A region smaller than the program's others makes the OpenMP runtime park the threads it leaves
+// out, and the next region with all of them then waits for them to wake.
+int regionSize(const BlockSolverContent* c, int team) { return team > 1 ? std::max(team, c->threads) : 1; }
 
 // Runs work(half, first, dir, crew) for the halves this thread of the team takes part in: half
 // 0 from the top row (first 0, dir +1), half 1 from the bottom row (dir -1). A team smaller than
@@ -649,7 +656,7 @@ template <class T> sunindextype factor(const BlockSolverContent* c, const BlockM
 {
     const int middle = m->blocks / 2, team = teamSize(c, m, minimumCrewBlock);
     CrewSharedTag halves[2];
-#pragma omp parallel num_threads(team) if (team > 1)
+#pragma omp parallel num_threads(regionSize(c, team)) if (team > 1)
     workHalves(m, team, halves, [&](int, int first, int dir, const CrewTag& crew) {
         eliminate<T>(c, m, first, middle, dir, crew);
     });
@@ -739,7 +746,7 @@ template <class T> void substitute(const BlockSolverContent* c, const BlockMatri
     const int middle = m->blocks / 2, last = m->blocks - 1, team = teamSize(c, m, minimumSolveCrewBlock);
     T* partial = reinterpret_cast<T*>(c->partial);
     CrewSharedTag halves[2];
-#pragma omp parallel num_threads(team) if (team > 1)
+#pragma omp parallel num_threads(regionSize(c, team)) if (team > 1)
     workHalves(m, team, halves, [&](int half, int first, int dir, const CrewTag& crew) {
         forward(c, m, x, first, middle, dir, crew, partial + static_cast<size_t>(half) * m->n);
     });
@@ -747,7 +754,7 @@ template <class T> void substitute(const BlockSolverContent* c, const BlockMatri
         if (middle + dir >= 0 && middle + dir <= last)
             subtractCoupling(c, m, middle, dir, part(m, x, middle + dir), part(m, x, middle));
     solveDiagonal(c, m, middle, x);
-#pragma omp parallel num_threads(team) if (team > 1)
+#pragma omp parallel num_threads(regionSize(c, team)) if (team > 1)
     workHalves(m, team, halves, [&](int half, int first, int dir, const CrewTag& crew) {
         backward(c, m, x, first, middle, dir, crew, partial + static_cast<size_t>(half) * m->n);
     });

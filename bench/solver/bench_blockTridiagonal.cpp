@@ -122,8 +122,10 @@ void shapes(benchmark::internal::Benchmark* b)
             for (int threads : {2, 4}) b->Args({125, 120, permille, threads, single});
         for (int n : {32, 48, 64, 96})
             for (int threads : {2, 4}) b->Args({125, n, 600, threads, single});
-        for (int n : {8, 10, 12, 16, 20, 24, 32})
+        for (int n : {8, 10, 12, 16, 20, 24, 32}) {
             for (int permille : {300, 500, 1000}) b->Args({413, n, permille, 1, single});
+            b->Args({413, n, 300, 2, single});
+        }
     }
     b->Unit(benchmark::kMicrosecond);
 }
