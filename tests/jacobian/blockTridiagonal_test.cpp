@@ -180,13 +180,15 @@ std::vector<double> solveWithThreads(const SolveCase& c, int threads, bool singl
 // run to run. The threaded solve must equal the serial one bit for bit, every time.
 TEST(BlockSolver, TwoThreadsGiveTheSerialResultExactly)
 {
-    const SolveCase c{12, 48, 6.0, 2, 1.0};
-    for (bool single : {false, true}) {
-        const std::vector<double> serial = solveWithThreads(c, 1, single);
-        ASSERT_FALSE(serial.empty());
-        for (int repeat = 0; repeat < 50; repeat++)
-            ASSERT_EQ(solveWithThreads(c, 2, single), serial) << "single " << single << ", repeat " << repeat;
-    }
+    // blocks of library calls, and of plain loops
+    for (const SolveCase& c : {SolveCase{12, 48, 6.0, 2, 1.0}, SolveCase{12, 10, 6.0, 2, 0.3}})
+        for (bool single : {false, true}) {
+            const std::vector<double> serial = solveWithThreads(c, 1, single);
+            ASSERT_FALSE(serial.empty());
+            for (int repeat = 0; repeat < 50; repeat++)
+                ASSERT_EQ(solveWithThreads(c, 2, single), serial)
+                    << "n " << c.n << ", single " << single << ", repeat " << repeat;
+        }
 }
 
 // The crews of four threads split each row's products at fixed columns: the same matrix gives
