@@ -173,24 +173,28 @@ int retrySeries(Solver s, double offset, double scale)
     return flag;
 }
 
-// The state IDA ended with (the starting state when it holds none) and what is wrong with it.
-void reportFailedInitialConditions(Solver s)
+// The state IDA ended with (the starting state when it holds none) and what is wrong with it;
+// source names the file of the starting state at the start of the run, else nullptr.
+void reportFailedInitialConditions(Solver s, const char* source)
 {
     N_Vector y = N_VClone(s->y), ydot = N_VClone(s->ydot);
     if (IDAGetConsistentIC(s->mem, y, ydot) != IDA_SUCCESS) {
         N_VScale(1.0, s->y, y);
         N_VScale(1.0, s->ydot, ydot);
     }
-    puts("The consistent initial conditions could not be found.");
+    if (source != nullptr)
+        printf("The consistent initial conditions could not be found from the starting state of %s.\n", source);
+    else
+        puts("The consistent initial conditions could not be found.");
     reportUnsolvableState(s->data, s->t, y, ydot, s->res, 5);
     N_VDestroy(y);
     N_VDestroy(ydot);
 }
 
-int closeSchedule(Solver s, int flag)
+int closeSchedule(Solver s, int flag, const char* source)
 {
     if (check_flag(&flag, "IDACalcIC", 1)) {
-        reportFailedInitialConditions(s);
+        reportFailedInitialConditions(s, source);
         abandon(s);
         return -1;
     }
@@ -205,7 +209,7 @@ int startUpInitialConditions(Solver s)
     puts("Calculating Initial Conditions:");
     puts("Cross your fingers...");
     calcIC(s, 1e-5 * s->tf);
-    if (closeSchedule(s, retrySeries(s, 0.0, s->tf)) != 0) return -1;
+    if (closeSchedule(s, retrySeries(s, 0.0, s->tf), startingStateSource(s->data)) != 0) return -1;
     IDASetInitStep(s->mem, 1e-12);
     return 0;
 }
@@ -245,7 +249,7 @@ int reinitialisedInitialConditions(Solver s, double dt, const char* heading)
         flag = restoreLoadedTolerances(s);
         if (flag == 0) flag = reinitialisedSchedule(s, dt);
     }
-    if (closeSchedule(s, flag) != 0) return -1;
+    if (closeSchedule(s, flag, nullptr) != 0) return -1;
     puts("------------------------------------------\n");
     return 0;
 }

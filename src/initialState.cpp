@@ -509,14 +509,17 @@ int setInitialCondition(N_Vector* y, N_Vector* ydot, UserData data)
     return setInitialConditionCentred(y, ydot, data, centreOnFlame);
 }
 
+const char* startingStateSource(const UserDataTag* data)
+{
+    return data->problemType == 2 ? initialTableName : data->problemType == 3 ? "restart.bin" : "input.dat";
+}
+
 int setInitialConditionCentred(N_Vector* y, N_Vector* ydot, UserData data, centringStep centre)
 {
     try {
         return buildInitialState(y, ydot, data, centre);
     } catch (const gas::GasError& e) {
-        const char* source = data->problemType == 2 ? initialTableName
-                             : data->problemType == 3 ? "restart.bin" : "input.dat";
-        printf("Initial state from %s rejected by the gas library: %s\n", source, e.what());
+        printf("Initial state from %s rejected by the gas library: %s\n", startingStateSource(data), e.what());
         return -1;
     }
 }

@@ -12,6 +12,10 @@
 // when an input file is missing or unreadable.
 int setInitialCondition(N_Vector* y, N_Vector* ydot, UserData data);
 
+// The file the starting state of the record's problemType comes from: initialCondition.dat,
+// restart.bin or input.dat.
+const char* startingStateSource(const UserDataTag* data);
+
 // The last step of the initial state on the adaptive grid: centres the fine region on the
 // starting profile. Returns 0, or -1 when the grid cannot be generated.
 typedef int (*centringStep)(double* y, double* ydot, UserData data);

@@ -367,14 +367,20 @@ bool pointRows(const residualViewTag* r, size_t i, const pointValuesTag* previou
     return true;
 }
 
-int residue(double t, N_Vector y, N_Vector ydot, N_Vector res, void* userData)
+bool residualRows(double t, N_Vector y, N_Vector ydot, N_Vector res, UserData data)
 {
     static residualValuesTag values;
-    UserData data = static_cast<UserData>(userData);
     sizeResidualValues(&values, data->npts, data->nsp);
     residualTag r = residualView(data, t, N_VGetArrayPointer(y), N_VGetArrayPointer(ydot),
                                  N_VGetArrayPointer(res));
-    // A state the property libraries reject is recoverable: the integrator retries.
-    if (!evaluateResidual(&r, &values)) return 1;
-    return allFinite(r.F, data->neq) ? 0 : 1;
+    return evaluateResidual(&r, &values);
+}
+
+int residue(double t, N_Vector y, N_Vector ydot, N_Vector res, void* userData)
+{
+    UserData data = static_cast<UserData>(userData);
+    // A state the property libraries reject, or one whose rows overflow, is recoverable: the
+    // integrator retries.
+    if (!residualRows(t, y, ydot, res, data)) return 1;
+    return allFinite(N_VGetArrayPointer(res), data->neq) ? 0 : 1;
 }

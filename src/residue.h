@@ -11,6 +11,9 @@
 // Returns 0 on success and 1 (recoverable, IDA retries with a smaller step) when a property
 // library rejects a state or an entry is not finite.
 int residue(double t, N_Vector y, N_Vector ydot, N_Vector res, void* userData);
+// The rows of the residual at (t, y, ydot) in res, finite or not; false when a property library
+// rejects the state (res is then incomplete).
+bool residualRows(double t, N_Vector y, N_Vector ydot, N_Vector res, UserData data);
 
 // One evaluation: the state, its derivative, the residual being filled and the psi grid.
 struct residualViewTag {

@@ -123,8 +123,8 @@ std::string variableName(const UserDataTag* data, size_t i)
 void reportUnsolvableState(UserData data, double t, N_Vector y, N_Vector ydot, N_Vector res, size_t count)
 {
     checkRanges(data, N_VGetArrayPointer(y));
-    if (residue(t, y, ydot, res, data) != 0)
+    if (!residualRows(t, y, ydot, res, data))
         puts("The residual cannot be evaluated at the last state: a property library rejects it.");
     else
-        printLargestEntries(data, N_VGetArrayPointer(res), count);
+        printLargestEntries(data, N_VGetArrayPointer(res), count); // rows that are not finite first
 }

@@ -407,7 +407,8 @@ TEST_F(SolverRunTest, FailedInitialConditionsNameWhatIsOutOfRange)
 
     SolverOutcome r = run();
     EXPECT_EQ(r.status, 255);
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("The consistent initial conditions could not be found.\n"
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("The consistent initial conditions could not be found from the starting "
+                                                    "state of initialCondition.dat.\n"
                                                     "(Out of range: [^\n]*\n)*"
                                                     "Out of range: negative mass fractions, [0-9]+ in all, "
                                                     "the farthest Y_O2 = -0.5 at point 1\n"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ TEST(StateReport, NamesOutOfRangeTemperaturesAndTheLargestResiduals)
     EXPECT_EQ(variableName(&r.data, r.index(1, r.kY(SolverRecord::nC7H16))), "Y_nC7H16");
 }
 
-// A state the residual cannot take (a negative mass fraction) is named without residual entries.
+// A negative mass fraction is named, and the rows it makes no numbers of come first.
 TEST(StateReport, NamesNegativeMassFractionsOfAnUnusableState)
 {
     SolverRecord r;
@@ -60,8 +61,47 @@ TEST(StateReport, NamesNegativeMassFractionsOfAnUnusableState)
     r.placePsiFromRadii();
     CaptureStdout();
     reportUnsolvableState(&r.data, 0.0, r.yv, r.ydotv, r.Fv, 3);
-    EXPECT_EQ(GetCapturedStdout(), "Out of range: negative mass fractions, 1 in all, the farthest Y_O2 = -0.02 at point 2\n"
-                                   "The residual cannot be evaluated at the last state: a property library rejects it.\n");
+    const std::string report = GetCapturedStdout();
+    EXPECT_TRUE(std::regex_match(report, std::regex("Out of range: negative mass fractions, 1 in all, the farthest "
+                                                    "Y_O2 = -0.02 at point 2\n"
+                                                    "Largest residual entries at the last state \\(point, variable, "
+                                                    "value\\):\n(  2 [A-Za-z_0-9]+ -?nan\n){3}")))
+        << report;
+}
+
+// A temperature the gas library refuses leaves no rows to list.
+TEST(StateReport, SaysWhenALibraryRejectsTheState)
+{
+    SolverRecord r;
+    r.resize(3);
+    for (size_t i = 1; i <= 3; i++) r.setPoint(i, 1e-4 * (1.0 + 0.3 * i * i), 400.0, air, P0);
+    r.placePsiFromRadii();
+    r.at(2, r.data.kT) = -5.0;
+    CaptureStdout();
+    reportUnsolvableState(&r.data, 0.0, r.yv, r.ydotv, r.Fv, 3);
+    const std::string report = GetCapturedStdout();
+    EXPECT_NE(report.find("The residual cannot be evaluated at the last state: a property library rejects it.\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("Largest residual entries"), std::string::npos) << report;
+}
+
+// A state whose rows overflow (a finite but absurd mass flux, as a damaged table may hold) is not
+// one a library rejects: the report lists the rows that are not finite first, with their point.
+TEST(StateReport, ListsTheRowsThatAreNotFiniteFirst)
+{
+    SolverRecord r;
+    r.resize(5);
+    for (size_t i = 1; i <= 5; i++) r.setPoint(i, 1e-4 * (1.0 + 0.3 * i * i), 400.0 + 50.0 * i, air, P0);
+    r.at(3, r.data.kMdot) = -1e300;
+    r.placePsiFromRadii();
+    CaptureStdout();
+    reportUnsolvableState(&r.data, 0.0, r.yv, r.ydotv, r.Fv, 2);
+    const std::string report = GetCapturedStdout();
+    EXPECT_EQ(report.find("a property library rejects it"), std::string::npos) << report;
+    EXPECT_TRUE(std::regex_search(report, std::regex("Largest residual entries at the last state \\(point, variable, "
+                                                     "value\\):\n  3 [A-Za-z_0-9]+ -?(inf|nan)\n")))
+        << report;
 }
 
 } // namespace
