@@ -1,6 +1,6 @@
 #pragma once
 // Fixed property laws of the one-component droplets of the variant builds (T in K, SI units).
-#include "UserData.h"
+#include "problem/UserData.h"
 
 // n-heptane-like liquid.
 double heptaneHeatCapacity(double T);

@@ -1,8 +1,8 @@
 // Entry of one variant build; VARIANT names its settings record (variantSettings.cpp) and
 // PROGRAM its program name.
-#include "blockTridiagonal.h"
-#include "commandLine.h"
-#include "stopSignals.h"
+#include "common/commandLine.h"
+#include "linalg/blockTridiagonal.h"
+#include "run/stopSignals.h"
 #include "variant.h"
 
 namespace {

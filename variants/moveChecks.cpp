@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "frontLocators.h"
-#include "gridRoutines.h"
+#include "grid/frontLocators.h"
+#include "grid/gridRoutines.h"
 
 double coolIsothermPosition(const double* y, double Tiso, size_t kT, size_t nvar, const double* xg, size_t n)
 {

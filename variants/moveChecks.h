@@ -3,8 +3,8 @@
 // move-check forms.
 #include <cstddef>
 
-#include "timeLoop.h"
-#include "initialState.h"
+#include "run/timeLoop.h"
+#include "setup/initialState.h"
 
 // Position of the first point from p = 1 upward with T(p) <= Tiso; xg[n-1] when there is none
 // (0 when n = 0). T(p) = y[kT + p*nvar].

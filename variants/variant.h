@@ -2,11 +2,11 @@
 // The variant solver builds: a one-component droplet with fixed property laws, and the
 // bookkeeping between integrator steps that each build does in its own way. Everything in
 // which a build differs from the others is one field of its variantTag.
-#include "UserData.h"
-#include "commandLine.h"
-#include "hygiene.h"
-#include "initialState.h"
-#include "timeLoop.h"
+#include "common/commandLine.h"
+#include "problem/UserData.h"
+#include "run/hygiene.h"
+#include "run/timeLoop.h"
+#include "setup/initialState.h"
 
 struct variantTag {
     loadingFormTag loading;       // droplet laws, keys read, output files created

@@ -5,6 +5,8 @@
 
 #include "dropletLaws.h"
 #include "moveChecks.h"
+#include "problem/inputKeys.h"
+#include "setup/problemSetup.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include <ida/ida.h>
 
-#include "classification.h"
-#include "driver.h"
-#include "frontLocators.h"
-#include "outputs.h"
-#include "profileOutput.h"
-#include "runOutput.h"
-#include "solution.h"
+#include "grid/frontLocators.h"
+#include "io/outputs.h"
+#include "io/profileOutput.h"
+#include "linalg/solution.h"
+#include "model/classification.h"
+#include "run/driver.h"
+#include "run/runOutput.h"
 
 namespace {
 

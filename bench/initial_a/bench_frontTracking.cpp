@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "frontLocators.h"
-#include "solutionTransfer.h"
+#include "grid/frontLocators.h"
+#include "grid/solutionTransfer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Factor-and-solve cost of the LAPACK band solver against SUNDIALS' own band solver, on the
 // Jacobian shape of the droplet example: nvar = 10 unknowns per point, mu = ml = 2 nvar,
 // stored upper bandwidth 4 nvar. Argument: number of grid points.
-#include "bandLinearSolver.h"
+#include "linalg/bandLinearSolver.h"
 
 #include <random>
 

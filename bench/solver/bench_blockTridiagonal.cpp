@@ -3,7 +3,7 @@
 // of the coupling blocks (per mille), threads and precision (1 single, 0 double). The diagonal blocks carry a share of 1/6, the
 // 116-species droplet's (its couplings: 4.5 % and 3.7 %; the shipped example: 10 x 10 blocks,
 // 29-38 %).
-#include "blockTridiagonal.h"
+#include "linalg/blockTridiagonal.h"
 
 #include <random>
 #include <vector>

@@ -11,14 +11,14 @@
 
 #include <ida/ida.h>
 
-#include "blockTridiagonal.h"
-#include "classification.h"
-#include "driver.h"
-#include "frontLocators.h"
-#include "hygiene.h"
-#include "initialState.h"
-#include "jacobian.h"
-#include "timeLoop.h"
+#include "grid/frontLocators.h"
+#include "linalg/blockTridiagonal.h"
+#include "model/classification.h"
+#include "model/jacobian.h"
+#include "run/driver.h"
+#include "run/hygiene.h"
+#include "run/timeLoop.h"
+#include "setup/initialState.h"
 
 namespace {
 

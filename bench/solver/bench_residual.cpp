@@ -13,13 +13,14 @@
 #include <benchmark/benchmark.h>
 #include <gas/IdealGasMix.h>
 
-#include "UserData.h"
-#include "classification.h"
-#include "gasState.h"
-#include "initialState.h"
-#include "liquidProperties.h"
-#include "residue.h"
-#include "solution.h"
+#include "linalg/solution.h"
+#include "model/classification.h"
+#include "model/gasState.h"
+#include "model/liquidProperties.h"
+#include "model/residue.h"
+#include "problem/UserData.h"
+#include "setup/initialState.h"
+#include "setup/problemSetup.h"
 
 namespace fs = std::filesystem;
 

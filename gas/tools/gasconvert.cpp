@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/version.h"
 #include "gas/chemkin.h"
-#include "version.h"
 
 namespace {
 

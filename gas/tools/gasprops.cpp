@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commandLine.h"
+#include "common/commandLine.h"
 #include "gas/IdealGasMix.h"
 #include "gas/Transport.h"
 #include "gas/equilibrium.h"

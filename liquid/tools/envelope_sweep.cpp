@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "commandLine.h"
+#include "common/commandLine.h"
 
 namespace {
 

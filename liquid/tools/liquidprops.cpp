@@ -6,7 +6,7 @@
 //
 // A quantity that cannot be computed is null, with the reason under
 // "errors". Bad options: a message on standard error and exit status 2.
-#include "commandLine.h"
+#include "common/commandLine.h"
 #include "liquid/liquid.h"
 
 #include <cerrno>

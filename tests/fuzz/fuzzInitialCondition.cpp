@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "initialState.h"
+#include "setup/initialState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "parse.h"
+#include "problem/parse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {

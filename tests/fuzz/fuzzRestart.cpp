@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "restart.h"
-#include "solution.h"
+#include "io/restart.h"
+#include "linalg/solution.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {

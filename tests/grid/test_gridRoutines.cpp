@@ -1,6 +1,6 @@
 // Built once per form of the generator; GRID_LEFT_END_FACTOR and GRID_EVEN_CORRECTION come
 // with the linked form.
-#include "gridRoutines.h"
+#include "grid/gridRoutines.h"
 #include "scratchDirectory.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The droplet-surface grid, the steady-conduction face areas and the solver's move rule.
-#include "gridRoutines.h"
+#include "grid/gridRoutines.h"
+#include "grid/surfaceGrid.h"
+#include "run/timeLoop.h"
 #include "scratchDirectory.h"
-#include "surfaceGrid.h"
-#include "timeLoop.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gas/IdealGasMix.h"
-#include "liquidProperties.h"
+#include "model/liquidProperties.h"
 #include "solverRun.h"
 
 namespace {

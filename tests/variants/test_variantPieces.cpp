@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "dropletLaws.h"
-#include "hygiene.h"
+#include "linalg/solution.h"
 #include "moveChecks.h"
-#include "solution.h"
-#include "timeLoop.h"
+#include "run/hygiene.h"
+#include "run/timeLoop.h"
 #include "variant.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Writes the adaptive grid for the grid settings in input.dat to grid.dat: per point its number,
 // position and spacing. Exit status 0 on success, -1 on any failure.
-#include "commandLine.h"
-#include "gridRoutines.h"
+#include "common/commandLine.h"
+#include "grid/gridRoutines.h"
 
 #include <cstdio>
 

@@ -1,0 +1,61 @@
+#include "io/profileOutput.h"
+
+#include <gas/IdealGasMix.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "grid/gridRoutines.h"
+#include "io/checkedFiles.h"
+
+void printSpaceTimeHeader(UserData data) {
+    FILE* out = data->output;
+    fprintf(out, "%15s\t", "#1");
+    for (size_t c = 2; c <= data->nvar + 2; c++) fprintf(out, "%15lu\t", (unsigned long)c);
+    fprintf(out, "%15lu\n", (unsigned long)(data->nvar + 3));
+
+    fprintf(out, "%15s\t%15s\t%15s\t", "#psi", "time(s)", "dpsi");
+    fprintf(out, "%15s\t%15s\t", "radius(m)", "Temp(K)");
+    for (size_t k = 0; k < data->nsp; k++)
+        fprintf(out, "%15s\t", data->gas->speciesName(k).c_str());
+    fprintf(out, "%15s\t", "Pressure(Pa)");
+    fprintf(out, "%15s\n", "Mdot (kg/s)");
+}
+
+void printSpaceTimeOutput(double t, N_Vector* y, FILE* output, UserData data) {
+    const double* values = N_VGetArrayPointer(*y);
+    const double* psi = data->adaptiveGrid ? data->grid->x : data->uniformGrid;
+    const size_t npts = data->npts, nvar = data->nvar;
+    for (size_t i = 0; i < npts; i++) {
+        fprintf(output, "%15.9e\t", psi[i]);
+        fprintf(output, "%15.9e\t", t);
+        // Point 1 shows the forward difference with full digits, the others the backward one.
+        if (i == 0)
+            fprintf(output, "%15.9e\t", npts > 1 ? psi[1] - psi[0] : 0.0);
+        else
+            fprintf(output, "%15.6e\t", psi[i] - psi[i - 1]);
+        const double* point = values + i * nvar;
+        for (size_t k = 0; k + 1 < nvar; k++) fprintf(output, "%15.9e\t", point[k]);
+        fprintf(output, "%15.9e\n", point[nvar - 1]);
+    }
+    fprintf(output, "\n");
+}
+
+int writeProfileCsv(const char* path, double t, N_Vector* y, UserData data) {
+    FILE* f = fopen(path, "w");
+    if (!f) {
+        printf("Cannot write %s: %s!\n", path, strerror(errno));
+        return -1;
+    }
+    fputs("psi[-],t[s],R[m],T[K]", f);
+    for (size_t k = 0; k < data->nsp; k++) fprintf(f, ",Y_%s[-]", data->gas->speciesName(k).c_str());
+    fputs(",P[Pa],Mdot[kg/s]\n", f);
+    const double* values = N_VGetArrayPointer(*y);
+    const double* psi = data->adaptiveGrid ? data->grid->x : data->uniformGrid;
+    for (size_t i = 0; i < data->npts; i++) {
+        fprintf(f, "%.9e,%.9e", psi[i], t);
+        for (size_t k = 0; k < data->nvar; k++) fprintf(f, ",%.9e", values[i * data->nvar + k]);
+        fputc('\n', f);
+    }
+    return closeOutput(f, path);
+}

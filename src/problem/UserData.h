@@ -1,0 +1,139 @@
+#pragma once
+// The problem record shared by every solver module and handed to the integrator as user data.
+#include <cstddef>
+#include <cstdio>
+
+namespace gas {
+class IdealGasMix;
+class Transport;
+}
+struct gridTag;
+struct jacobianWorkTag;
+
+// How the integrator forms its iteration matrix.
+enum jacobianKind { structuredJacobianKind, differenceJacobianKind };
+// Precision of the block-tridiagonal solver: single from 40 unknowns per point, or double always.
+enum blockSolverPrecisionKind { autoPrecisionKind, doublePrecisionKind };
+
+// Fixed property laws of a one-component droplet; T is the surface temperature [K]. A law may
+// return NaN outside its range, which the residual treats as a failed evaluation.
+struct dropletLawsTag {
+    double density;                          // kg/m^3
+    double (*heatCapacity)(double T);        // J/(kg K)
+    double (*heatOfVaporisation)(double T);  // J/kg
+    double (*vapourPressure)(double T);      // Pa
+};
+
+struct UserDataTag {
+    gas::IdealGasMix* gas;
+    gas::Transport* trans;
+    char dropletSpecies[2][10];
+    double dropletComposition[2];
+    double dropletDensity[2];
+    double dropletMassFractions[2];
+    double dropletMeanDensity;
+    double gamma[2];
+    double domainLength;
+    double Rd;
+    double dropletMass;
+    double gasMass;
+    int metric;
+    size_t nsp, neq, nvar;
+    size_t kT, kY, kR, kP, kMdot;
+    size_t kBath;
+    size_t kOxidizer;
+    size_t kDrop[2];
+    double mdot;
+    int constantPressure;
+    double dPdt;
+    double initialTemperature;
+    double initialPressure;
+    int problemType;
+    int quasiSteady;
+    double QDot;
+    double kernelSize;
+    double ignTime;
+    double* innerMassFractions;
+    double wallTemperature;
+    double isotherm;
+    double finalTime;
+    double tNow;
+    int reflectProblem;
+    double mixingWidth;
+    double shift;
+    double firstRadius;
+    int dryRun;
+    double relativeTolerance;
+    double radiusTolerance;
+    double temperatureTolerance;
+    double pressureTolerance;
+    double massFractionTolerance;
+    double bathGasTolerance;
+    double MdotTolerance;
+    int setConstraints;
+    int suppressAlg;
+    int nSaves;
+    int writeEveryRegrid;
+    int csvOutput; // 1: every saved profile also as profiles/profile_NNNNNN.csv
+    FILE* output;
+    int writeRates;
+    FILE* gridOutput;
+    FILE* globalOutput;
+    int adaptiveGrid;
+    int moveGrid;
+    double surfaceRefinement; // droplet-surface points per basePts (0: none); see surfaceGrid.h
+    double Rg;
+    size_t npts;
+    double gridOffset;
+    gridTag* grid;
+    double* uniformGrid;
+    int dirichletInner;
+    int dirichletOuter;
+    int nThreads;
+    int jacobian; // a jacobianKind
+    int blockSolverPrecision; // a blockSolverPrecisionKind
+    // The mechanism file the gas objects read and the transport model, for the objects of
+    // threads 1 .. nThreads-1 (threadGas, threadTrans; nullptr with one thread): every thread
+    // evaluates its grid points in objects of its own.
+    char mechanismFile[200];
+    char transportModel[40];
+    gas::IdealGasMix** threadGas;
+    gas::Transport** threadTrans;
+    jacobianWorkTag* jacobianWork; // of the structured Jacobian, owned by the integrator set-up
+    double* timescale;
+    FILE* timescaleOutput;
+    double PCAD;
+    double RGTC;
+    int JJRG;
+    double deltaT;
+    FILE* rxnROPOutput;
+    FILE* spROPOutput;
+    // The one-component droplet of a variant build; nullptr for the two-component droplet.
+    const dropletLawsTag* dropletLaws;
+};
+typedef UserDataTag* UserData;
+
+// What a solver build reads and derives beyond the keys every build shares: its droplet keys and
+// liquid data, whether it reads the redistribution keys (PCAD, RGTC, JJRG) and deltaT, and how
+// many of the output files (output.dat, globalOutput.dat, grid.dat, timeScale.dat, rxnROP.dat,
+// spROP.dat, in this order) it creates. The hooks return 0, or -1 after printing why.
+struct loadingFormTag {
+    int (*readDroplet)(FILE* input, UserData data);
+    int (*deriveDroplet)(UserData data); // runs once the gas mixture and the offsets exist
+    int readRegridKeys;
+    int readDeltaT;
+    int outputFiles;
+    const dropletLawsTag* dropletLaws; // becomes the record's; nullptr: two-component droplet
+};
+
+// The unit of initialPressure [Pa].
+constexpr double atmosphere = 101325.0;
+
+// The gas object and transport manager of thread t (0 <= t < nThreads).
+inline gas::IdealGasMix* gasOfThread(const UserDataTag* data, int t) { return t == 0 ? data->gas : data->threadGas[t]; }
+inline gas::Transport* transportOfThread(const UserDataTag* data, int t)
+{
+    return t == 0 ? data->trans : data->threadTrans[t];
+}
+// Number of liquid components of the record's droplet (1 or 2).
+inline size_t dropletComponents(const UserDataTag* data) { return data->dropletLaws ? 1 : 2; }

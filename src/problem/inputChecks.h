@@ -1,0 +1,20 @@
+#pragma once
+// Checks of the keys of input.dat beyond the limits of their tables: the keys a problem needs,
+// values that must agree with other keys, the droplet's lists, and what initialCondition.dat
+// replaces. The checks print why they refuse.
+#include "problem/UserData.h"
+
+// Rows' functions of the key tables (context is the record): QDot, kernelSize and ignTime are
+// needed by the premixed problem; the one-time redistribution (JJRG = 1) writes its new mass
+// coordinate into uniformGrid, which exists only with the fixed grid.
+bool isPremixed(const void* context);
+bool isRedistributionOnFixedGrid(double value, const void* context);
+// The droplet's mole fractions finite, not negative and adding up to 1; its densities positive
+// and finite. 0, or -1 after a message.
+int checkComposition(const double X[2]);
+int checkDensities(const double rho[2]);
+// With problemType 2 the profile of initialCondition.dat, splined into the point blocks of y,
+// replaces what input.dat set: one warning line, with both values, per key whose value it changes
+// (Rd, domainLength, initialPressure at the droplet, initialTemperature and mixtureComposition
+// at the outer point). Needs innerMassFractions to hold the mixture of mixtureComposition.
+void warnTableOverrides(const UserDataTag* data, const double* y);

@@ -1,0 +1,33 @@
+#pragma once
+// What every solver build writes about its run besides the profiles of the loop: the history of
+// every step (history.csv), the optional CSV profiles (profiles/profile_NNNNNN.csv), the
+// progress line of each save, the last state at the end (output.dat and restart.bin), and the
+// run summary (summary.json), also after a failure or a stop request.
+#include "io/runSummary.h"
+#include "run/driver.h"
+
+// Starts the wall clock of the run; run becomes the record of s for the whole run. (A solver
+// program calls prepareRun of stopSignals.h first of all, before it prints anything.)
+void beginRun(Solver s, runRecordTag* run);
+// Takes the settings the summary needs from the problem, opens history.csv with its header and
+// records the starting state (called with the starting files). Returns 0, or -1 with a message.
+int startHistory(Solver s);
+// After each step: counts the step and the integrator's work and appends the state to the
+// history. Returns 0, or -1 after a failed write (message naming the file).
+int recordStep(Solver s);
+// Adds the integrator's counts of the stretch that ends to the run's totals (called before a
+// re-initialisation, which restarts the integrator's counts).
+void closeStretch(Solver s);
+// One profile of the current state: a block in output.dat, with csvOutput its CSV file, every
+// open output flushed and checked. Returns 0, or -1 after a failed write.
+int writeProfile(Solver s);
+// writeProfile at a save of the time loop, with a row of globalOutput.dat and the progress line.
+int saveProfile(Solver s);
+// restart.bin from the current state, replaced only by a complete file. Returns 0 or -1.
+int saveRestartFile(Solver s);
+// Ends the run that reached status (0, 1 or -1 as startIntegration and the loops give it):
+// after a normal end the last state goes to output.dat (unless saved at that time) and to
+// restart.bin, every output is flushed and checked, summary.json is written (status finished,
+// interrupted or failed) and everything is released. Returns the program's exit status:
+// 0, 1 (suppress-algebraic refused), 128 + signal after a stop request, 255 after a failure.
+int finishRun(Solver s, int status);

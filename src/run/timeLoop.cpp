@@ -1,0 +1,257 @@
+#include "run/timeLoop.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <ida/ida.h>
+
+#include "grid/frontLocators.h"
+#include "grid/gridRoutines.h"
+#include "grid/solutionTransfer.h"
+#include "io/outputs.h"
+#include "io/profileOutput.h"
+#include "model/liquidProperties.h"
+#include "run/hygiene.h"
+#include "run/runOutput.h"
+#include "run/stopSignals.h"
+#include "setup/initialState.h"
+
+int integratorStep(Solver s, double* dt)
+{
+    double before = s->t;
+    double tout = s->data->quasiSteady ? s->tf : s->t + 1e-4;
+    int flag = IDASolve(s->mem, tout, &s->t, s->y, s->ydot, IDA_ONE_STEP);
+    if (check_flag(&flag, "IDASolve", 1)) {
+        abandon(s);
+        return -1;
+    }
+    *dt = s->t - before;
+    return 0;
+}
+
+namespace {
+
+int failed(Solver s)
+{
+    abandon(s);
+    return -1;
+}
+
+int writeRateSnapshots(Solver s)
+{
+    UserData d = s->data;
+    return getReactions(d, &s->y, d->rxnROPOutput) == 0 && getSpecies(d, &s->y, d->spROPOutput) == 0 ? 0 : -1;
+}
+
+} // namespace
+
+int moveFineRegion(Solver s, double centre, double dt)
+{
+    UserData d = s->data;
+    double* y = N_VGetArrayPointer(s->y);
+    double* ydot = N_VGetArrayPointer(s->ydot);
+    puts("Regridding!");
+    printSpaceTimeOutput(s->t, &s->y, d->gridOutput, d);
+    if (regridForSolution(y, d, centre) == -1) return failed(s);
+    if (updateSolution(y, ydot, d->nvar, d->grid->xOld, d->grid->x, d->npts) != 0) return failed(s);
+    storeGrid(d->grid->x, d->grid->xOld, d->npts);
+    printf("Regrid Complete! Restarting Problem at %15.6e s\n", s->t);
+    closeStretch(s);
+    if (reinitialise(s) != 0) return -1;
+    if (reinitialisedInitialConditions(s, dt, "Reinitialized! Calculating Initial Conditions:") != 0)
+        return -1;
+    if (d->writeEveryRegrid && (writeProfile(s) != 0 || saveRestartFile(s) != 0)) return failed(s);
+    return 0;
+}
+
+int redistributePoints(Solver s, double dt)
+{
+    UserData d = s->data;
+    double* y = N_VGetArrayPointer(s->y);
+    double* ydot = N_VGetArrayPointer(s->ydot);
+    if (REGRID(y, ydot, d) != 0) return failed(s);
+    initializePsiGrid(y, d->uniformGrid, d);
+    printf("REGRID Complete!Restarting Problem at %15.6e s\n", s->t);
+    closeStretch(s);
+    if (reinitialise(s) != 0) return -1;
+    return reinitialisedInitialConditions(s, dt, "Reinitialized!Calculating Initial Conditions:");
+}
+
+void printStatistics(Solver s, int order, double dt, double dxRatio, bool withDt)
+{
+    long etf = 0, nlsf = 0, nje = 0, nre = 0;
+    IDAGetNumErrTestFails(s->mem, &etf);
+    IDAGetNumNonlinSolvConvFails(s->mem, &nlsf);
+    IDAGetNumJacEvals(s->mem, &nje);
+    IDAGetNumLinResEvals(s->mem, &nre);
+    printf("etf = %ld ,nlsf= %ld ,J=%ld ,R=%ld ,o=%d ,", etf, nlsf, nje, nre, order);
+    printf("Time=%15.6e s,", s->t);
+    if (withDt) printf("dt=%15.6e s,", dt);
+    printf("frac: %15.6e\n", dxRatio);
+}
+
+namespace {
+
+void printLiquidState(Solver s)
+{
+    UserData d = s->data;
+    const double* y = N_VGetArrayPointer(s->y);
+    double T1 = y[d->kT], P1 = y[d->kP];
+    const double* x = d->dropletComposition;
+    printf("The Mean Density of Liquid Phase:%6.3e [kg/m^3]\n", getLiquidRho(x, T1, P1));
+    printf("The Mean Specific Heat Capacity of Liquid Phase:%6.3e  [J/(kg*K)]\n", getLiquidCp(x, T1, P1));
+    printf("The Mean Heat of Evaporation of Liquid Phase:%6.3e  [J/kg]\n", getLiquidHv(x, T1, P1));
+    printf("The Bubble Point of the Liquid Phase:%6.3e [K]\n", getLiquidMaxT(x, P1));
+    printf("Temperature at the liquid/gas phase interface:%6.3e [K]\n\n", T1);
+}
+
+} // namespace
+
+double curvaturePosition(const UserDataTag* d, const double* y)
+{
+    return maxCurvPosition(y, d->kT, d->nvar, d->grid->x, d->npts);
+}
+
+void reportDisplacement(const UserDataTag*, const double*, const flameTrackTag* track, double x, double dx,
+                        double dxRatio, double)
+{
+    printf("xOld = %.6f, x = %.6f,", track->xOld, x);
+    printf("dx = %.6f, dxMin = %.6f, dxRatio = %.3f\n", dx, track->dxMin, dxRatio);
+}
+
+// Half a leastMove ahead of the flame once it has travelled between one and two leastMove.
+const moveCheckTag solverMoveCheck = {curvaturePosition, curvaturePosition, reportDisplacement, 1.0, 2.0, 0.0, 1};
+
+namespace {
+
+// The first radial cell relative to the droplet radius; 0 without surface points, and once the
+// droplet is nearly gone (a tenth of its initial radius), where placing them again is no longer
+// worth a restart.
+double surfaceCell(const UserDataTag* d, const double* y)
+{
+    if (d->grid->surfacePts == 0 || y[d->kR] < 0.1 * d->Rd) return 0.0;
+    return (y[d->nvar + d->kR] - y[d->kR]) / y[d->kR];
+}
+
+} // namespace
+
+double burningFlamePosition(const UserDataTag* d, const double* y)
+{
+    const double Tmax = maxTemperature(y, d->kT, d->nvar, d->npts);
+    const int hottest = maxTemperatureIndex(y, d->kT, d->nvar, d->npts);
+    if (d->problemType >= 2 && Tmax >= d->initialTemperature + d->deltaT && hottest > 0)
+        return d->grid->x[hottest - 1];
+    return curvaturePosition(d, y);
+}
+
+const moveCheckTag burnMoveCheck = {burningFlamePosition, burningFlamePosition, reportDisplacement, 0.75, HUGE_VAL,
+                                    0.0, 1};
+
+void startFlameTrack(Solver s, const moveCheckTag* form, flameTrackTag* track)
+{
+    UserData d = s->data;
+    *track = flameTrackTag{};
+    if (!d->adaptiveGrid) return;
+    const double* y = N_VGetArrayPointer(s->y);
+    track->dxMin = d->grid->leastMove;
+    track->xOld = form->startingPosition(d, y);
+    track->startIndex = maxCurvIndex(y, d->kT, d->nvar, d->grid->x, d->npts);
+    track->surfaceCell = surfaceCell(d, y);
+}
+
+bool moveWanted(const moveCheckTag* form, double dxRatio, double rise)
+{
+    if (!(dxRatio >= form->lowestRatio && dxRatio <= form->highestRatio)) return false;
+    return form->ignitionRise <= 0.0 || rise >= form->ignitionRise;
+}
+
+bool flameTravelled(double flame, double flameAtLastMove, double halfWidth)
+{
+    const double distance = std::fabs(flame - flameAtLastMove);
+    return std::isfinite(distance) && halfWidth > 0.0 && distance > burnMoveCheck.lowestRatio * halfWidth;
+}
+
+bool surfaceCellDrifted(double cell, double reference)
+{
+    const double ratio = cell / reference;
+    return std::isfinite(ratio) && ratio > 0.0 && (ratio > 1.5 || ratio < 1.0 / 1.5);
+}
+
+int followFlameThroughBurn(Solver s, flameTrackTag* track, double dt, double* dxRatio)
+{
+    UserData d = s->data;
+    const double* y = N_VGetArrayPointer(s->y);
+    const double x = burnMoveCheck.flamePosition(d, y), dx = x - track->xOld;
+    const double halfWidth = d->grid->leastMove;
+    *dxRatio = std::fabs(dx / halfWidth);
+    burnMoveCheck.report(d, y, track, x, dx, *dxRatio, NAN);
+    const bool follow = flameTravelled(x, track->xOld, halfWidth);
+    if (!follow && !surfaceCellDrifted(surfaceCell(d, y), track->surfaceCell)) return 0;
+    if (moveFineRegion(s, x + (dx < 0 ? -0.25 : 0.25) * halfWidth, dt) != 0) return -1;
+    // Measured again on the new grid: a locator that reads the same state differently on another
+    // grid must not take that for a travelling flame and move back and forth.
+    track->xOld = burnMoveCheck.flamePosition(d, y);
+    track->surfaceCell = surfaceCell(d, y);
+    return 0;
+}
+
+int followFlame(Solver s, const moveCheckTag* form, flameTrackTag* track, double dt, double* dxRatio)
+{
+    UserData d = s->data;
+    const double* y = N_VGetArrayPointer(s->y);
+    double x = form->flamePosition(d, y);
+    double dx = x - track->xOld;
+    int dir = dx * track->dxMin > 0 ? 1 : -1;
+    *dxRatio = std::fabs(dx / track->dxMin);
+    double Tmax = form->ignitionRise > 0.0 ? maxTemperature(y, d->kT, d->nvar, d->npts) : NAN;
+    if (form->report) form->report(d, y, track, x, dx, *dxRatio, Tmax);
+    if (!moveWanted(form, *dxRatio, Tmax - d->initialTemperature)) return 0;
+    double centre = form->ahead ? x + 0.5 * dir * track->dxMin : x;
+    if (moveFineRegion(s, centre, dt) != 0) return -1;
+    track->xOld = x;
+    return 0;
+}
+
+bool loopContinues(Solver s)
+{
+    if (stopRequest()) return false;
+    return s->t <= s->tf && N_VGetArrayPointer(s->y)[s->data->kR] > 1e-7;
+}
+
+int runTimeLoop(Solver s)
+{
+    UserData d = s->data;
+    flameTrackTag track;
+    startFlameTrack(s, &burnMoveCheck, &track);
+    double ignitionTemperature = d->initialTemperature + d->deltaT;
+    long n = 0;
+    int regridCount = 0, ratesWritten = 0;
+    double dxRatio = 0.0;
+    while (loopContinues(s)) {
+        double dt;
+        if (integratorStep(s, &dt) != 0) return -1;
+        int order = 0;
+        IDAGetCurrentOrder(s->mem, &order);
+        // The integrator continues from its own copy of the state: the cleaned values reach
+        // the outputs, and the integrator only at a restart after a grid change.
+        floorSmallValue(d, &s->y);
+        const double* y = N_VGetArrayPointer(s->y);
+        double Tmax = maxTemperature(y, d->kT, d->nvar, d->npts);
+        printf("Maximum temperature is : %.3f[K] \n", Tmax);
+        if (d->adaptiveGrid && d->moveGrid && followFlameThroughBurn(s, &track, dt, &dxRatio) != 0) return -1;
+        printLiquidState(s);
+        if (d->JJRG && Tmax >= ignitionTemperature && regridCount < 1) {
+            regridCount++;
+            if (redistributePoints(s, dt) != 0) return -1;
+        }
+        if (n % d->nSaves == 0 && !d->writeEveryRegrid && saveProfile(s) != 0) return failed(s);
+        if (!ratesWritten && Tmax >= ignitionTemperature) {
+            if (writeRateSnapshots(s) != 0) return failed(s);
+            ratesWritten = 1;
+        }
+        if (recordStep(s) != 0) return failed(s);
+        printStatistics(s, order, dt, dxRatio, true);
+        n++;
+    }
+    return 0;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The time loop of the solver and the steps of a pass that the variant builds reuse.
+#include "run/driver.h"
+
+// Advances from s->t until the time passes finalTime or the droplet is gone.
+// Returns 0 at a normal end, -1 after freeAtLast on a failure.
+int runTimeLoop(Solver s);
+
+// The loop condition, tested before every pass: no stop was requested (SIGINT, SIGTERM), the
+// time has not passed finalTime and the droplet radius is above 1e-7 m.
+bool loopContinues(Solver s);
+// One internal integrator step; dt receives its size. Returns 0, or -1 after freeAtLast.
+int integratorStep(Solver s, double* dt);
+// Moves the fine region of the adaptive grid to centre and restarts the integrator there
+// (grid output, regrid, transfer, re-initialisation, writeEveryRegrid output).
+// Returns 0, or -1 after freeAtLast.
+int moveFineRegion(Solver s, double centre, double dt);
+// Redistributes all points by temperature gradient and curvature and restarts the integrator.
+// Returns 0, or -1 after freeAtLast.
+int redistributePoints(Solver s, double dt);
+// Flame position at the last fine-region move, the move unit (leastMove), the maxCurvIndex of
+// the starting profile, and the first radial cell relative to the droplet radius after the last
+// regrid (0 without surface points).
+struct flameTrackTag {
+    double xOld;
+    double dxMin;
+    int startIndex;
+    double surfaceCell;
+};
+
+// How a build decides, after a step, whether to move the fine region: where it sees the flame
+// (a position on the grid's x), its reference before the first pass, the lines it prints (may be
+// null; Tmax is NaN unless the move needs a rise), the window of dxRatio that moves, the rise of
+// the peak temperature above initialTemperature a move needs (0: none), and whether the new
+// centre lies half a leastMove ahead of the flame (1) or on it (0).
+struct moveCheckTag {
+    double (*flamePosition)(const UserDataTag* data, const double* y);
+    double (*startingPosition)(const UserDataTag* data, const double* y);
+    void (*report)(const UserDataTag* data, const double* y, const flameTrackTag* track, double x, double dx,
+                   double dxRatio, double Tmax);
+    double lowestRatio, highestRatio;
+    double ignitionRise;
+    int ahead;
+};
+// The solver's check: the largest temperature curvature on the grid's x (curvaturePosition),
+// the two lines of reportDisplacement, a move half a leastMove ahead for 1 <= dxRatio <= 2.
+extern const moveCheckTag solverMoveCheck;
+double curvaturePosition(const UserDataTag* data, const double* y);
+void reportDisplacement(const UserDataTag* data, const double* y, const flameTrackTag* track, double x, double dx,
+                        double dxRatio, double Tmax);
+
+// Sets the track for the starting profile of s (all zero on the fixed grid).
+void startFlameTrack(Solver s, const moveCheckTag* form, flameTrackTag* track);
+// Whether form moves at this dxRatio with the peak temperature rise above initialTemperature;
+// never for a NaN ratio.
+bool moveWanted(const moveCheckTag* form, double dxRatio, double rise);
+
+// The solver's own rule, which follows the flame through ignition and the whole burn however far
+// it travels between two steps: a move puts the fine region's centre a quarter half width ahead
+// of the flame, and the next move comes once the flame has travelled more than three quarters of
+// a half width from there (it has then left the region's central half ahead of it, or come near
+// the region's edge behind it). Never for a non-finite distance or a fine region without width.
+bool flameTravelled(double flame, double flameAtLastMove, double halfWidth);
+// Whether the first radial cell (relative to the droplet radius) has grown or shrunk by half
+// since the last regrid, so that the surface points need placing again; never without a finite
+// positive reference.
+bool surfaceCellDrifted(double cell, double reference);
+// Where the solver sees the flame: in a droplet problem once the peak temperature has risen
+// deltaT above initialTemperature, the hottest point (the surface layer's curvature would
+// compete with the flame's); otherwise the largest temperature curvature.
+double burningFlamePosition(const UserDataTag* data, const double* y);
+// The solver's check for startFlameTrack and followFlameThroughBurn: its positions, report and
+// lowest ratio (0.75).
+extern const moveCheckTag burnMoveCheck;
+// The move check of the solver after a step of size dt: flameTravelled on burningFlamePosition,
+// the track and leastMove, or a surface cell drifted (the fine region is then placed by the same
+// rule from where the flame is); the track then holds the flame as the new grid shows it.
+// dxRatio receives the distance travelled in half widths. Returns 0, or -1 after a failed move.
+int followFlameThroughBurn(Solver s, flameTrackTag* track, double dt, double* dxRatio);
+// The move check of form after a step of size dt; dxRatio receives |dx/dxMin|. Moves the fine
+// region when dxRatio is inside the window and the rise is reached. Returns 0, or -1 after a
+// failed move.
+int followFlame(Solver s, const moveCheckTag* form, flameTrackTag* track, double dt, double* dxRatio);
+// The statistics line; the dt part is printed when withDt is set.
+void printStatistics(Solver s, int order, double dt, double dxRatio, bool withDt);

@@ -1,0 +1,317 @@
+#include <cfloat>
+#include <cmath>
+#include <tuple>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nvector/nvector_serial.h>
+
+#include "linalg/blockTridiagonal.h"
+
+namespace {
+
+// Dense Gaussian elimination with partial pivoting, the reference.
+std::vector<double> denseSolve(std::vector<double> A, std::vector<double> b, size_t n)
+{
+    for (size_t c = 0; c < n; c++) {
+        size_t p = c;
+        for (size_t r = c + 1; r < n; r++)
+            if (std::fabs(A[r * n + c]) > std::fabs(A[p * n + c])) p = r;
+        for (size_t k = 0; k < n; k++) std::swap(A[c * n + k], A[p * n + k]);
+        std::swap(b[c], b[p]);
+        for (size_t r = c + 1; r < n; r++) {
+            double f = A[r * n + c] / A[c * n + c];
+            for (size_t k = c; k < n; k++) A[r * n + k] -= f * A[c * n + k];
+            b[r] -= f * b[c];
+        }
+    }
+    for (size_t c = n; c-- > 0;) {
+        for (size_t k = c + 1; k < n; k++) b[c] -= A[c * n + k] * b[k];
+        b[c] /= A[c * n + c];
+    }
+    return b;
+}
+
+struct SolveCase {
+    int blocks, n;
+    double rowSpread;     // rows scaled by up to 10^rowSpread, as algebraic rows beside 1/h rows
+    int threads;
+    double couplingShare; // of the off-diagonal entries that are non-zero, at random places
+};
+
+// As in the solver program, the linear algebra runs on the calling thread: a threaded BLAS
+// under the solver's own threads would only compete with them.
+struct contextTag {
+    SUNContext ctx = nullptr;
+    contextTag()
+    {
+        useSerialBlas();
+        SUNContext_Create(nullptr, &ctx);
+    }
+    ~contextTag() { SUNContext_Free(&ctx); }
+};
+
+// Fills A with random blocks whose diagonal blocks need row exchanges (small diagonal entries),
+// rows of very different magnitude and couplings of the given share of non-zeros; returns the
+// same matrix dense, row-major.
+std::vector<double> fillRandom(SUNMatrix A, const SolveCase& c, unsigned seed)
+{
+    const size_t N = static_cast<size_t>(c.blocks) * c.n;
+    std::vector<double> dense(N * N, 0.0);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> entry(-1.0, 1.0), chance(0.0, 1.0);
+    std::vector<double> rowScale(N);
+    for (double& s : rowScale) s = std::pow(10.0, c.rowSpread * (entry(rng) + 1.0) / 2.0);
+    SUNMatZero(A);
+    for (int i = 0; i < c.blocks; i++)
+        for (int offset = -1; offset <= 1; offset++) {
+            if (i + offset < 0 || i + offset >= c.blocks) continue;
+            double* b = SUNBlockTridiagonalMatrix_Block(A, i, offset);
+            for (int col = 0; col < c.n; col++)
+                for (int row = 0; row < c.n; row++) {
+                    double v = entry(rng);
+                    if (offset != 0 && chance(rng) >= c.couplingShare) continue;
+                    if (offset == 0 && row == col) v *= 1e-3; // forces pivoting
+                    const size_t R = static_cast<size_t>(i) * c.n + row, C = static_cast<size_t>(i + offset) * c.n + col;
+                    v *= rowScale[R];
+                    b[col * c.n + row] = v;
+                    dense[R * N + C] = v;
+                }
+        }
+    return dense;
+}
+
+// Factors A (filled as dense) and checks the solve of dense x = rhs against the dense solve: to
+// 1e-9 in double precision; in single precision to the float roundoff amplified by the
+// condition of these matrices (their small diagonal entries make it up to about 1e4).
+void expectDenseSolution(SUNLinearSolver S, SUNMatrix A, const std::vector<double>& dense, SUNContext ctx,
+                         bool single = false)
+{
+    const size_t N = static_cast<size_t>(SUNBlockTridiagonalMatrix_Blocks(A) * SUNBlockTridiagonalMatrix_BlockSize(A));
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> entry(-1.0, 1.0);
+    std::vector<double> x(N), rhs(N, 0.0);
+    for (double& v : x) v = entry(rng);
+    for (size_t r = 0; r < N; r++)
+        for (size_t k = 0; k < N; k++) rhs[r] += dense[r * N + k] * x[k];
+    N_Vector b = N_VNew_Serial(static_cast<sunindextype>(N), ctx), solution = N_VClone(b);
+    std::copy(rhs.begin(), rhs.end(), N_VGetArrayPointer(b));
+    ASSERT_EQ(SUNLinSolSetup(S, A), SUNLS_SUCCESS);
+    ASSERT_EQ(SUNLinSolSolve(S, A, solution, b, 0.0), SUNLS_SUCCESS);
+    const std::vector<double> reference = denseSolve(dense, rhs, N);
+    const double tolerance = single ? 1e4 * FLT_EPSILON : 1e-9;
+    for (size_t k = 0; k < N; k++) EXPECT_NEAR(N_VGetArrayPointer(solution)[k], reference[k], tolerance) << k;
+    N_VDestroy(b);
+    N_VDestroy(solution);
+}
+
+class BlockSolverTest : public ::testing::TestWithParam<std::tuple<SolveCase, bool>> {};
+
+// The solution must match the dense solve of the same matrix, whichever way the blocks are
+// treated: dense or sparse couplings, library calls or plain loops on small blocks, in double
+// precision or single.
+TEST_P(BlockSolverTest, MatchesTheDenseSolve)
+{
+    const auto [c, single] = GetParam();
+    contextTag context;
+    SUNMatrix A = SUNBlockTridiagonalMatrix(c.blocks, c.n, context.ctx);
+    ASSERT_NE(A, nullptr);
+    const std::vector<double> dense = fillRandom(A, c, 5);
+    N_Vector y = N_VNew_Serial(static_cast<sunindextype>(c.blocks) * c.n, context.ctx);
+    SUNLinearSolver S = SUNLinSol_BlockTridiagonal(y, A, context.ctx);
+    ASSERT_NE(S, nullptr);
+    SUNLinSol_BlockTridiagonalSetThreads(S, c.threads);
+    SUNLinSol_BlockTridiagonalSetSinglePrecision(S, single);
+    ASSERT_EQ(SUNLinSolInitialize(S), SUNLS_SUCCESS);
+    expectDenseSolution(S, A, dense, context.ctx, single);
+    SUNLinSolFree(S);
+    N_VDestroy(y);
+    SUNMatDestroy(A);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BlockSolverTest,
+                         ::testing::Combine(::testing::Values(SolveCase{1, 4, 0.0, 1, 1.0}, SolveCase{2, 3, 0.0, 1, 1.0},
+                                           SolveCase{3, 3, 0.0, 2, 1.0}, SolveCase{7, 5, 0.0, 1, 1.0},
+                                           SolveCase{8, 5, 0.0, 2, 1.0}, SolveCase{6, 9, 12.0, 2, 1.0},
+                                           SolveCase{5, 40, 6.0, 2, 1.0},
+                                           // sparse couplings on small blocks, and none at all
+                                           SolveCase{7, 10, 6.0, 1, 0.25}, SolveCase{6, 8, 0.0, 1, 0.0},
+                                           // library calls: sparse, just too dense, none, two threads
+                                           SolveCase{6, 24, 6.0, 1, 0.05}, SolveCase{4, 21, 0.0, 1, 0.5},
+                                           SolveCase{4, 24, 0.0, 1, 0.0}, SolveCase{6, 40, 12.0, 2, 0.04},
+                                           // four threads: a crew of two on each half, odd block
+                                           // sizes split unevenly, sweeps of one or two rows, dense,
+                                           // sparse and mixed couplings; smaller blocks fall back to
+                                           // two threads or one
+                                           SolveCase{7, 40, 12.0, 4, 0.04}, SolveCase{6, 41, 6.0, 4, 1.0},
+                                           SolveCase{2, 32, 0.0, 4, 1.0}, SolveCase{3, 64, 6.0, 4, 0.3},
+                                           SolveCase{4, 40, 12.0, 4, 1.0}, SolveCase{5, 45, 6.0, 4, 0.05},
+                                           SolveCase{8, 48, 6.0, 4, 0.15}, SolveCase{6, 10, 6.0, 4, 0.25},
+                                           // large enough for crews in the solve too
+                                           SolveCase{3, 101, 6.0, 4, 1.0}, SolveCase{4, 100, 12.0, 4, 0.05}),
+                                            ::testing::Bool()));
+
+// The solution of one matrix and right-hand side with the given threads and precision.
+std::vector<double> solveWithThreads(const SolveCase& c, int threads, bool single)
+{
+    contextTag context;
+    SUNMatrix A = SUNBlockTridiagonalMatrix(c.blocks, c.n, context.ctx);
+    fillRandom(A, c, 3);
+    const sunindextype N = static_cast<sunindextype>(c.blocks) * c.n;
+    N_Vector b = N_VNew_Serial(N, context.ctx), x = N_VClone(b);
+    for (sunindextype k = 0; k < N; k++) N_VGetArrayPointer(b)[k] = std::sin(1.0 + k);
+    SUNLinearSolver S = SUNLinSol_BlockTridiagonal(b, A, context.ctx);
+    SUNLinSol_BlockTridiagonalSetThreads(S, threads);
+    SUNLinSol_BlockTridiagonalSetSinglePrecision(S, single);
+    SUNLinSolInitialize(S);
+    std::vector<double> solution;
+    if (SUNLinSolSetup(S, A) == SUNLS_SUCCESS && SUNLinSolSolve(S, A, x, b, 0.0) == SUNLS_SUCCESS)
+        solution.assign(N_VGetArrayPointer(x), N_VGetArrayPointer(x) + N);
+    SUNLinSolFree(S);
+    N_VDestroy(b);
+    N_VDestroy(x);
+    SUNMatDestroy(A);
+    return solution;
+}
+
+// The two halves of the elimination call LAPACK and BLAS at the same time: a library that is
+// not safe for that (as a serial OpenBLAS built without locking) gives results that change from
+// run to run. The threaded solve must equal the serial one bit for bit, every time.
+TEST(BlockSolver, TwoThreadsGiveTheSerialResultExactly)
+{
+    // blocks of library calls, and of plain loops
+    for (const SolveCase& c : {SolveCase{12, 48, 6.0, 2, 1.0}, SolveCase{12, 10, 6.0, 2, 0.3}})
+        for (bool single : {false, true}) {
+            const std::vector<double> serial = solveWithThreads(c, 1, single);
+            ASSERT_FALSE(serial.empty());
+            for (int repeat = 0; repeat < 50; repeat++)
+                ASSERT_EQ(solveWithThreads(c, 2, single), serial)
+                    << "n " << c.n << ", single " << single << ", repeat " << repeat;
+        }
+}
+
+// The crews of four threads split each row's products at fixed columns: the same matrix gives
+// the same solution bit for bit every time, with dense couplings and with sparse.
+TEST(BlockSolver, FourThreadsGiveTheSameResultEveryTime)
+{
+    for (bool single : {false, true})
+        for (double couplingShare : {1.0, 0.05}) {
+            const SolveCase c{6, 101, 6.0, 4, couplingShare};
+            const std::vector<double> first = solveWithThreads(c, 4, single);
+            ASSERT_FALSE(first.empty());
+            for (int repeat = 0; repeat < 12; repeat++)
+                ASSERT_EQ(solveWithThreads(c, 4, single), first)
+                    << "single " << single << ", share " << couplingShare << ", repeat " << repeat;
+        }
+}
+
+// The lists of non-zeros kept from one setup grow when the next Jacobian has more.
+TEST(BlockSolver, RefactorsWithMoreNonZeros)
+{
+    contextTag context;
+    SUNMatrix A = SUNBlockTridiagonalMatrix(5, 24, context.ctx);
+    N_Vector y = N_VNew_Serial(5 * 24, context.ctx);
+    SUNLinearSolver S = SUNLinSol_BlockTridiagonal(y, A, context.ctx);
+    SUNLinSolInitialize(S);
+    for (double share : {0.01, 0.12, 0.03}) {
+        const std::vector<double> dense = fillRandom(A, SolveCase{5, 24, 3.0, 1, share}, 7);
+        expectDenseSolution(S, A, dense, context.ctx);
+    }
+    SUNLinSolFree(S);
+    N_VDestroy(y);
+    SUNMatDestroy(A);
+}
+
+// SUNMatZero only marks the blocks: a block is zeroed when first asked for (and left as it is
+// when asked for to be filled whole), and every operation reading the matrix sees the blocks
+// never asked for as zero, not as what they held before.
+TEST(BlockMatrix, ZeroIsSeenByEveryOperation)
+{
+    contextTag context;
+    const int blocks = 4, n = 3;
+    SUNMatrix A = SUNBlockTridiagonalMatrix(blocks, n, context.ctx), B = SUNMatClone(A);
+    for (SUNMatrix M : {A, B})
+        for (int i = 0; i < blocks; i++)
+            for (int offset = -1; offset <= 1; offset++) std::fill_n(SUNBlockTridiagonalMatrix_Block(M, i, offset), n * n, 7.0);
+    SUNMatZero(A);
+    for (int i = 0; i < blocks; i++)
+        for (int k = 0; k < n; k++) SUNBlockTridiagonalMatrix_Block(A, i, 0)[k * n + k] = 1.0; // A = I
+    N_Vector x = N_VNew_Serial(blocks * n, context.ctx), y = N_VClone(x);
+    for (int k = 0; k < blocks * n; k++) N_VGetArrayPointer(x)[k] = 1.0 + k;
+    auto expectMultipleOfX = [&](double factor, const char* after) {
+        for (int k = 0; k < blocks * n; k++)
+            EXPECT_EQ(N_VGetArrayPointer(y)[k], factor * (1.0 + k)) << after << ", entry " << k;
+    };
+    SUNMatMatvec(A, x, y);
+    expectMultipleOfX(1.0, "zero");
+    SUNMatZero(B);
+    ASSERT_EQ(SUNMatCopy(A, B), SUNMAT_SUCCESS);
+    EXPECT_EQ(SUNBlockTridiagonalMatrix_Block(B, 1, 1)[0], 0.0);
+    SUNMatMatvec(B, x, y);
+    expectMultipleOfX(1.0, "copy");
+    SUNMatZero(A);
+    for (int i = 0; i < blocks; i++) SUNBlockTridiagonalMatrix_Block(A, i, 0)[0] = 5.0;
+    ASSERT_EQ(SUNMatScaleAddI(2.0, A), SUNMAT_SUCCESS);
+    EXPECT_EQ(SUNBlockTridiagonalMatrix_Block(A, 2, 0)[0], 11.0);
+    EXPECT_EQ(SUNBlockTridiagonalMatrix_Block(A, 2, 0)[n + 1], 1.0);
+    EXPECT_EQ(SUNBlockTridiagonalMatrix_Block(A, 2, -1)[0], 0.0);
+    SUNMatZero(B);
+    for (int i = 0; i < blocks; i++) {
+        double* D = SUNBlockTridiagonalMatrix_BlockToFill(B, i, 0);
+        EXPECT_EQ(D[0], 1.0) << "a block to fill keeps what it held (the copy of I)";
+        std::fill_n(D, n * n, 0.0);
+        for (int k = 0; k < n; k++) D[k * n + k] = 2.0;
+    }
+    SUNLinearSolver S = SUNLinSol_BlockTridiagonal(x, B, context.ctx);
+    SUNLinSolInitialize(S);
+    ASSERT_EQ(SUNLinSolSetup(S, B), SUNLS_SUCCESS);
+    ASSERT_EQ(SUNLinSolSolve(S, B, y, x, 0.0), SUNLS_SUCCESS);
+    expectMultipleOfX(0.5, "solve");
+    SUNLinSolFree(S);
+    N_VDestroy(x);
+    N_VDestroy(y);
+    SUNMatDestroy(A);
+    SUNMatDestroy(B);
+}
+
+struct SingularCase {
+    int n, row, zeroColumn, threads;
+};
+
+class SingularBlockTest : public ::testing::TestWithParam<std::tuple<SingularCase, bool>> {};
+
+// A diagonal block with a zero column is a recoverable failure that names the column, in the
+// top and bottom sweeps and the middle row, on small blocks and large.
+TEST_P(SingularBlockTest, IsARecoverableFailureNamingItsColumn)
+{
+    const auto [c, single] = GetParam();
+    const int blocks = 5;
+    contextTag context;
+    SUNMatrix A = SUNBlockTridiagonalMatrix(blocks, c.n, context.ctx);
+    SUNMatZero(A);
+    for (int i = 0; i < blocks; i++)
+        for (int k = 0; k < c.n; k++)
+            SUNBlockTridiagonalMatrix_Block(A, i, 0)[k * c.n + k] = i == c.row && k == c.zeroColumn ? 0.0 : 1.0;
+    N_Vector y = N_VNew_Serial(blocks * c.n, context.ctx);
+    SUNLinearSolver S = SUNLinSol_BlockTridiagonal(y, A, context.ctx);
+    SUNLinSol_BlockTridiagonalSetThreads(S, c.threads);
+    SUNLinSol_BlockTridiagonalSetSinglePrecision(S, single);
+    SUNLinSolInitialize(S);
+    EXPECT_EQ(SUNLinSolSetup(S, A), SUNLS_LUFACT_FAIL);
+    EXPECT_EQ(SUNLinSolLastFlag(S), c.row * c.n + c.zeroColumn + 1);
+    SUNLinSolFree(S);
+    N_VDestroy(y);
+    SUNMatDestroy(A);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, SingularBlockTest,
+                         ::testing::Combine(::testing::Values(SingularCase{2, 2, 0, 1}, SingularCase{2, 2, 1, 1},
+                                           SingularCase{6, 0, 3, 1}, SingularCase{6, 4, 5, 1},
+                                           SingularCase{24, 1, 0, 1}, SingularCase{24, 2, 23, 1},
+                                           SingularCase{24, 3, 11, 1}, SingularCase{32, 1, 7, 4},
+                                           SingularCase{32, 4, 31, 4}, SingularCase{32, 2, 0, 4},
+                                           SingularCase{40, 0, 39, 4}, SingularCase{40, 3, 20, 4}),
+                                            ::testing::Bool()));
+
+} // namespace

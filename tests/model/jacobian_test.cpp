@@ -1,0 +1,283 @@
+// The structured Jacobian against whole-residual difference quotients, entry by entry.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nvector/nvector_serial.h>
+
+#include <gas/IdealGasMix.h>
+#include <gas/Transport.h>
+
+#include "linalg/blockTridiagonal.h"
+#include "model/gasState.h"
+#include "model/jacobian.h"
+#include "model/residue.h"
+#include "setup/problemSetup.h"
+
+namespace {
+
+struct JacobianCase {
+    const char* mechanism; // "global", or a mechanism of the shared data
+    const char* transport;
+    int metric, dirichletInner, dirichletOuter, constantPressure;
+};
+
+void PrintTo(const JacobianCase& c, std::ostream* os)
+{
+    *os << c.mechanism << " " << c.transport << " metric " << c.metric << " dirichletInner " << c.dirichletInner
+        << " dirichletOuter " << c.dirichletOuter << " constantPressure " << c.constantPressure;
+}
+
+std::string mechanismFile(const char* name)
+{
+    if (std::string(name) == "global") return MECHANISM_FILE;
+    return std::string(SHARED_DIR) + "/mechanisms/" + name;
+}
+
+// Five points on a non-uniform psi grid: a cool fuel-rich surface, then hot partly burnt gas,
+// uniform from point 2 outwards so that no face beyond the first carries a gradient.
+class StructuredJacobianTest : public ::testing::TestWithParam<JacobianCase> {
+protected:
+    void SetUp() override
+    {
+        const JacobianCase c = GetParam();
+        const std::string file = mechanismFile(c.mechanism);
+        if (!std::filesystem::exists(file)) GTEST_SKIP() << "mechanism not present: " << file;
+        SUNContext_Create(nullptr, &ctx);
+        mix = std::make_unique<gas::IdealGasMix>(file);
+        trans.reset(gas::newTransportMgr(c.transport, mix.get()));
+        UserDataTag& d = data;
+        d.gas = mix.get();
+        d.trans = trans.get();
+        d.nsp = mix->nSpecies();
+        setOffsets(&d);
+        d.npts = 5;
+        d.neq = d.nvar * d.npts;
+        d.kBath = mix->speciesIndex("N2") + 1;
+        d.kOxidizer = mix->speciesIndex("O2") + 1;
+        const size_t heptane = mix->speciesIndex("nC7H16");
+        d.kDrop[0] = mix->speciesIndex("C3H8") + 1;
+        d.kDrop[1] = heptane == gas::npos ? 0 : heptane + 1;
+        d.dropletComposition[0] = heptane == gas::npos ? 1.0 : 0.6;
+        d.dropletComposition[1] = 1.0 - d.dropletComposition[0];
+        d.metric = c.metric;
+        d.dirichletInner = c.dirichletInner;
+        d.dirichletOuter = c.dirichletOuter;
+        d.constantPressure = c.constantPressure;
+        d.domainLength = 1e-3;
+        d.dPdt = 10.0;
+        d.ignTime = -1.0;
+        // About the gas between the first and last radius (density near 0.2 kg/m^3).
+        d.gasMass = 0.2 * calc_area(300e-6, &d.metric) * 500e-6;
+        psi = {0.0, 0.15, 0.4, 0.7, 1.0};
+        d.uniformGrid = psi.data();
+        y = N_VNew_Serial(d.neq, ctx);
+        yp = N_VClone(y);
+        F = N_VClone(y);
+        setState();
+    }
+    void TearDown() override
+    {
+        if (!ctx) return;
+        for (N_Vector v : {y, yp, F}) N_VDestroy(v);
+        SUNContext_Free(&ctx);
+    }
+
+    void setPoint(size_t i, double R, double T, double P, double M, const std::vector<std::pair<const char*, double>>& Y)
+    {
+        double* p = N_VGetArrayPointer(y) + (i - 1) * data.nvar;
+        p[data.kR] = R;
+        p[data.kT] = T;
+        p[data.kP] = P;
+        p[data.kMdot] = M;
+        for (size_t k = 0; k < data.nsp; k++) p[data.kY + k] = 1e-6; // traces of everything
+        double rest = 1.0;
+        for (const auto& [name, value] : Y) {
+            p[data.kY + mix->speciesIndex(name)] = value;
+            rest -= value;
+        }
+        p[data.kY + data.kBath - 1] += rest - 1e-6 * (data.nsp - Y.size());
+    }
+
+    void setState()
+    {
+        std::vector<std::pair<const char*, double>> surface = {{"C3H8", 0.3}, {"O2", 0.12}, {"CO2", 0.02}};
+        if (data.kDrop[1]) surface.push_back({"nC7H16", 0.1});
+        const std::vector<std::pair<const char*, double>> hot = {{"C3H8", 0.02}, {"O2", 0.15}, {"CO2", 0.05},
+                                                                 {"H2O", 0.04}};
+        const double P0 = 101325.0;
+        setPoint(1, 50e-6, 230.0, P0, 2e-9, surface);
+        const double radii[] = {50e-6, 100e-6, 200e-6, 350e-6, 550e-6};
+        for (size_t i = 2; i <= 5; i++) setPoint(i, radii[i - 1], 1700.0, P0, 2e-9 + 1e-10 * i, hot);
+        double* rates = N_VGetArrayPointer(yp);
+        for (size_t k = 0; k < data.neq; k++) rates[k] = 1e-3 * std::sin(1.0 + k);
+        ewt.resize(data.neq);
+        const double* v = N_VGetArrayPointer(y);
+        for (size_t k = 0; k < data.neq; k++) {
+            const size_t m = k % data.nvar;
+            const double atol = m == data.kR ? 1e-10 : m == data.kT ? 1e-4 : m == data.kP ? 1e-2 : m == data.kMdot ? 1e-14 : 1e-12;
+            ewt[k] = 1.0 / (1e-6 * std::fabs(v[k]) + atol);
+        }
+    }
+
+    // Whole-residual central differences, with a hundred times the increment the structured
+    // Jacobian takes (step 0): column k of dF/dy + cj dF/dy'.
+    std::vector<double> referenceColumn(size_t k, double cj)
+    {
+        std::vector<double> Fminus(data.neq), column(data.neq);
+        double* v = N_VGetArrayPointer(y);
+        double* vp = N_VGetArrayPointer(yp);
+        const double y0 = v[k], yp0 = vp[k];
+        const double inc = 100.0 * std::max(std::sqrt(DBL_EPSILON) * std::fabs(y0), 1.0 / ewt[k]);
+        v[k] = y0 - inc;
+        vp[k] = yp0 - cj * inc;
+        EXPECT_EQ(residue(0.0, y, yp, F, &data), 0);
+        std::copy(N_VGetArrayPointer(F), N_VGetArrayPointer(F) + data.neq, Fminus.begin());
+        v[k] = y0 + inc;
+        vp[k] = yp0 + cj * inc;
+        EXPECT_EQ(residue(0.0, y, yp, F, &data), 0);
+        for (size_t m = 0; m < data.neq; m++) column[m] = (N_VGetArrayPointer(F)[m] - Fminus[m]) / (2.0 * inc);
+        v[k] = y0;
+        vp[k] = yp0;
+        return column;
+    }
+
+    // Largest difference of entries in the rows of points first..last, relative to the largest
+    // reference entry of each row.
+    double worstRelativeDifference(SUNMatrix J, double cj, size_t first, size_t last)
+    {
+        const size_t nvar = data.nvar, N = data.npts;
+        std::vector<std::vector<double>> reference(data.neq);
+        for (size_t k = 0; k < data.neq; k++) reference[k] = referenceColumn(k, cj);
+        double worst = 0.0;
+        for (size_t j = first; j <= last; j++)
+            for (size_t m = 0; m < nvar; m++) {
+                const size_t row = (j - 1) * nvar + m;
+                double scale = 0.0;
+                for (size_t k = 0; k < data.neq; k++) scale = std::max(scale, std::fabs(reference[k][row]));
+                for (size_t i = j > 1 ? j - 1 : 1; i <= std::min(N, j + 1); i++) {
+                    const double* b = SUNBlockTridiagonalMatrix_Block(J, j - 1, int(i) - int(j));
+                    for (size_t c = 0; c < nvar; c++) {
+                        const double d = std::fabs(b[c * nvar + m] - reference[(i - 1) * nvar + c][row]);
+                        if (d > worst * scale) {
+                            worst = d / scale;
+                            where = "row " + std::to_string(row) + " (point " + std::to_string(j) + ", entry "
+                                    + std::to_string(m) + "), column " + std::to_string((i - 1) * nvar + c);
+                        }
+                    }
+                }
+                // Outside the three blocks the residual has no dependence.
+                for (size_t k = 0; k < data.neq; k++) {
+                    const size_t point = k / nvar + 1;
+                    if (point + 1 < j || point > j + 1) {
+                        EXPECT_EQ(reference[k][row], 0.0) << row << " " << k;
+                    }
+                }
+            }
+        return worst;
+    }
+
+    SUNMatrix structured(double cj)
+    {
+        SUNMatrix J = SUNBlockTridiagonalMatrix(data.npts, data.nvar, ctx);
+        jacobianWorkTag* work = newJacobianWork(&data, nullptr);
+        EXPECT_EQ(formStructuredJacobian(&data, work, 0.0, cj, N_VGetArrayPointer(y), N_VGetArrayPointer(yp),
+                                         ewt.data(), 0.0, J),
+                  0);
+        freeJacobianWork(work);
+        return J;
+    }
+
+    SUNContext ctx = nullptr;
+    std::unique_ptr<gas::IdealGasMix> mix;
+    std::unique_ptr<gas::Transport> trans;
+    UserDataTag data{};
+    std::vector<double> psi, ewt;
+    N_Vector y = nullptr, yp = nullptr, F = nullptr;
+    std::string where;
+};
+
+const double cj = 2e5;
+
+// Away from the surface the gas is uniform: there the frozen transport properties are exact,
+// and only the rounding of one-sided quotients (about 3e-5 of a unit entry) may differ.
+TEST_P(StructuredJacobianTest, UniformGasAgreesTightly)
+{
+    SUNMatrix J = structured(cj);
+    EXPECT_LT(worstRelativeDifference(J, cj, 3, data.npts), 1e-4) << where;
+    SUNMatDestroy(J);
+}
+
+// Across the surface gradients the frozen transport properties leave a small difference; more
+// with multicomponent diffusion, whose matrices depend more strongly on the composition.
+TEST_P(StructuredJacobianTest, EveryRowAgreesWithinTheFrozenTransport)
+{
+    SUNMatrix J = structured(cj);
+    const double tolerance = std::string(GetParam().transport) == "Multi" ? 2e-2 : 1e-3;
+    EXPECT_LT(worstRelativeDifference(J, cj, 1, data.npts), tolerance) << where;
+    SUNMatDestroy(J);
+}
+
+// Two threads, each with gas objects of its own, give the same residual and Jacobian as one; in
+// the surface rows only to a small part of the row, as the liquid library's solves start from the
+// last state the calling thread saw.
+TEST_P(StructuredJacobianTest, TwoThreadsGiveTheSameEntries)
+{
+    const size_t n = data.neq;
+    SUNMatrix one = structured(cj);
+    residue(0.0, y, yp, F, &data);
+    const std::vector<double> F1(N_VGetArrayPointer(F), N_VGetArrayPointer(F) + n);
+
+    auto gas2 = std::make_unique<gas::IdealGasMix>(mechanismFile(GetParam().mechanism));
+    std::unique_ptr<gas::Transport> trans2(gas::newTransportMgr(GetParam().transport, gas2.get()));
+    gas::IdealGasMix* gases[] = {mix.get(), gas2.get()};
+    gas::Transport* managers[] = {trans.get(), trans2.get()};
+    data.nThreads = 2;
+    data.threadGas = gases;
+    data.threadTrans = managers;
+    SUNMatrix two = structured(cj);
+    residue(0.0, y, yp, F, &data);
+    for (size_t k = 0; k < n; k++) EXPECT_EQ(N_VGetArrayPointer(F)[k], F1[k]) << k;
+    const size_t nvar = data.nvar;
+    for (size_t i = 0; i < data.npts; i++)
+        for (size_t m = 0; m < nvar; m++) {
+            double scale = 0.0;
+            for (int offset = -1; offset <= 1; offset++)
+                for (size_t c = 0; c < nvar; c++)
+                    scale = std::max(scale, std::fabs(SUNBlockTridiagonalMatrix_Block(one, i, offset)[c * nvar + m]));
+            for (int offset = -1; offset <= 1; offset++)
+                for (size_t c = 0; c < nvar; c++)
+                    ASSERT_NEAR(SUNBlockTridiagonalMatrix_Block(two, i, offset)[c * nvar + m],
+                                SUNBlockTridiagonalMatrix_Block(one, i, offset)[c * nvar + m], i == 0 ? 1e-4 * scale : 0.0)
+                        << "row " << i * nvar + m;
+        }
+    data.nThreads = 1;
+    data.threadGas = nullptr;
+    data.threadTrans = nullptr;
+    SUNMatDestroy(one);
+    SUNMatDestroy(two);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StructuredJacobianTest,
+    ::testing::Values(JacobianCase{"global", "Mix", 2, 0, 0, 1}, JacobianCase{"global", "Mix", 1, 1, 1, 0},
+                      JacobianCase{"global", "Multi", 0, 0, 1, 1}, JacobianCase{"global", "Multi", 2, 1, 0, 0},
+                      JacobianCase{"gri30/gri30.yaml", "Mix", 2, 0, 0, 1},
+                      JacobianCase{"gri30/gri30.yaml", "Multi", 1, 0, 1, 0}),
+    [](const ::testing::TestParamInfo<JacobianCase>& info) {
+        const JacobianCase& c = info.param;
+        std::string name = std::string(c.mechanism) == "global" ? "global" : "gri30";
+        name += std::string("_") + c.transport + "_metric" + std::to_string(c.metric);
+        if (c.dirichletInner) name += "_dirichletInner";
+        if (c.dirichletOuter) name += "_dirichletOuter";
+        if (c.constantPressure) name += "_constantPressure";
+        return name;
+    });
+
+} // namespace
