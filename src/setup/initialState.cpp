@@ -76,7 +76,7 @@ void setUniformProfile(double* y, UserData data)
         point[data->kT] = data->initialTemperature;
         for (size_t k = 0; k < data->nsp; k++)
             point[data->kY + k] = data->gas->massFraction(k);
-        point[data->kP] = 101325.0 * data->initialPressure;
+        point[data->kP] = atmosphere * data->initialPressure;
     }
     pointBlock(y, data, data->npts)[data->kR] = data->Rd + data->domainLength;
 }
