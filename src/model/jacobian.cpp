@@ -54,7 +54,7 @@ struct jacobianWorkTag {
     size_t reference;
     std::vector<double> unitGradX, unitGradT;
     std::vector<threadScratchTag> scratch;
-    bool speciesQuotients = false; // every species column by difference quotients
+    bool quotientsOnly = false; // every column by difference quotients
 };
 
 namespace {
@@ -353,22 +353,24 @@ bool perturbColumn(jacobianWorkTag* w, threadScratchTag* s, const residualViewTa
     return ok;
 }
 
-// ----- the species columns of points whose neighbours are interior points, analytic in the
-// state at the frozen transport properties: a mass fraction moves the point's mole fractions,
-// density and c_p and, through the frozen maps, the diffusive fluxes of its two faces, and the
+// ----- the mass-fraction, pressure and mass-flux columns of points whose neighbours are
+// interior points, analytic in the state at the frozen transport properties: a mass fraction
+// moves the point's mole fractions, density and c_p and, through the frozen maps, the diffusive
+// fluxes of its two faces; the pressure moves the density; the mass flux the convection; and the
 // rows of the point and its neighbours are linear in those -----
 
-bool analyticSpeciesColumns(const jacobianWorkTag* w, size_t i)
+bool analyticColumns(const jacobianWorkTag* w, size_t i)
 {
-    return !w->speciesQuotients && i >= 3 && i + 2 <= w->npts;
+    return !w->quotientsOnly && i >= 3 && i + 2 <= w->npts;
 }
 
-// What the rows of interior point m make of its density, c_p and face fluxes: per cell 1/hc,
-// the convection factor, the energy row's conduction K and enthalpy-flux term E with their
+// What the rows of interior point m make of its density, c_p, face fluxes and mass flux: per
+// cell 1/hc, per width 1/hw and the convection factor M/hw, the energy row's conduction K and
+// enthalpy-flux term E with their
 // factor A T'/c_p per unit G (G = Ru/2 sum_k c_p,k/R / W_k (jL_k + jR_k)), and the rest of that
 // row over rho c_p (heat release, source, loss, pressure change), read off the current row.
 struct interiorTermsTag {
-    double perCell, convection, K, E, perG, overRhoCp;
+    double perCell, perWidth, convection, K, E, perG, overRhoCp;
 };
 
 interiorTermsTag interiorTerms(const jacobianWorkTag* w, const residualViewTag* r, size_t m)
@@ -388,7 +390,8 @@ interiorTermsTag interiorTerms(const jacobianWorkTag* w, const residualViewTag* 
     G *= 0.5 * Ru;
     interiorTermsTag t;
     t.perCell = 1.0 / hc;
-    t.convection = y[data->kMdot] / hw;
+    t.perWidth = 1.0 / hw;
+    t.convection = y[data->kMdot] * t.perWidth;
     t.K = (right.rho * right.area2 * right.lambda * (Tp - T0) / hp - left.rho * left.area2 * left.lambda * (T0 - Tm) / hm)
           / (hc * p.cp);
     t.perG = p.area * gradient / p.cp;
@@ -427,7 +430,7 @@ double enthalpyFluxChange(const jacobianWorkTag* w, const residualViewTag* r, si
 // Column Y_j of point i in the rows of its neighbour m = i + side (side -1 or +1), whose face
 // toward i changes by dflux and whose convection carries Y_j of i.
 void neighbourSpeciesColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i, int side,
-                            const interiorTermsTag& t, size_t j, const double* dflux, double drho, double* column)
+                            const interiorTermsTag& t, size_t j, const double* dflux, double* column)
 {
     const UserDataTag* data = r->data;
     const size_t m = i + side;
@@ -438,32 +441,87 @@ void neighbourSpeciesColumn(const jacobianWorkTag* w, const residualViewTag* r, 
     column[data->kY + j] -= side * t.convection;
     column[data->kY + data->kBath - 1] = 0.0;
     column[data->kT] = enthalpyFluxChange(w, r, m, t, dflux);
-    if (side > 0) {
-        const pointValuesTag &p = w->base.points[i - 1], &next = w->base.points[m - 1];
-        const double sum = p.rho * p.area + next.rho * next.area;
-        column[data->kR] = 2.0 * p.area * drho / (sum * sum);
-    }
 }
 
-// Column Y_j of point i in its own rows.
-void ownSpeciesColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i, const interiorTermsTag& t,
-                      size_t j, double cj, const double* dleft, const double* dright, double drho, double dcp,
-                      double* column)
+// Adds what a change drho of point i's density makes of its own rows (the production rates over
+// rho, the energy row's terms over rho c_p, its radius row) and of the radius row of point i + 1.
+void addDensityChange(const jacobianWorkTag* w, const residualViewTag* r, size_t i, const interiorTermsTag& t,
+                      double drho, double* own, double* after)
 {
     const UserDataTag* data = r->data;
-    const pointValuesTag &p = w->base.points[i - 1], &previous = w->base.points[i - 2];
-    const faceValuesTag &left = w->base.faces[i - 2], &right = w->base.faces[i - 1];
+    const pointValuesTag &p = w->base.points[i - 1], &previous = w->base.points[i - 2], &next = w->base.points[i];
     const double* W = data->gas->molecularWeights().data();
+    for (size_t k = 0; k < w->nsp; k++) own[data->kY + k] += W[k] * p.omega[k] * drho / (p.rho * p.rho);
+    own[data->kT] -= t.overRhoCp * drho / p.rho;
+    const double below = previous.rho * previous.area + p.rho * p.area, above = p.rho * p.area + next.rho * next.area;
+    own[data->kR] += 2.0 * p.area * drho / (below * below);
+    after[data->kR] += 2.0 * p.area * drho / (above * above);
+}
+
+// Column Y_j of point i in its own rows, but for its density's change.
+void ownSpeciesColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i, const interiorTermsTag& t,
+                      size_t j, double cj, const double* dleft, const double* dright, double dcp, double* column)
+{
+    const UserDataTag* data = r->data;
+    const pointValuesTag& p = w->base.points[i - 1];
+    const faceValuesTag &left = w->base.faces[i - 2], &right = w->base.faces[i - 1];
     std::fill(column, column + w->nvar, 0.0);
     for (size_t k = 0; k < w->nsp; k++)
-        column[data->kY + k] = (dright[k] * right.area - dleft[k] * left.area) * t.perCell
-                               + W[k] * p.omega[k] * drho / (p.rho * p.rho);
+        column[data->kY + k] = (dright[k] * right.area - dleft[k] * left.area) * t.perCell;
     column[data->kY + j] += cj;
-    column[data->kY + data->kBath - 1] = -1.0;
-    column[data->kT] = -t.overRhoCp * (drho / p.rho + dcp / p.cp) + (t.K - t.E) * dcp / p.cp
-                       + enthalpyFluxChange(w, r, i, t, dleft) + enthalpyFluxChange(w, r, i, t, dright);
-    const double sum = previous.rho * previous.area + p.rho * p.area;
-    column[data->kR] = 2.0 * p.area * drho / (sum * sum);
+    column[data->kT] = (t.K - t.E - t.overRhoCp) * dcp / p.cp + enthalpyFluxChange(w, r, i, t, dleft)
+                       + enthalpyFluxChange(w, r, i, t, dright);
+}
+
+// The column's entries in the blocks of point i - 1, i and i + 1 of J.
+struct columnBlocksTag {
+    double *before, *own, *after;
+};
+
+columnBlocksTag columnBlocks(const jacobianWorkTag* w, size_t i, size_t c, SUNMatrix J)
+{
+    const size_t at = c * w->nvar;
+    return {SUNBlockTridiagonalMatrix_BlockToFill(J, i - 2, 1) + at, SUNBlockTridiagonalMatrix_BlockToFill(J, i - 1, 0) + at,
+            SUNBlockTridiagonalMatrix_BlockToFill(J, i, -1) + at};
+}
+
+bool finiteColumn(const jacobianWorkTag* w, const columnBlocksTag& b)
+{
+    return allFinite(b.before, w->nvar) && allFinite(b.own, w->nvar) && allFinite(b.after, w->nvar);
+}
+
+// Column P of point i: the density follows the pressure; the pressure rows difference it, and the
+// energy row holds its rate over rho c_p.
+bool pressureColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i, const interiorTermsTag* terms,
+                    double cj, SUNMatrix J)
+{
+    const UserDataTag* data = r->data;
+    const columnBlocksTag b = columnBlocks(w, i, data->kP, J);
+    for (double* column : {b.before, b.own, b.after}) std::fill(column, column + w->nvar, 0.0);
+    const pointValuesTag& p = w->base.points[i - 1];
+    addDensityChange(w, r, i, terms[1], p.rho / r->y[(i - 1) * w->nvar + data->kP], b.own, b.after);
+    b.own[data->kY + data->kBath - 1] = 0.0;
+    b.own[data->kT] -= cj / (p.rho * p.cp);
+    b.own[data->kP] = -1.0;
+    b.before[data->kP] = 1.0;
+    return finiteColumn(w, b);
+}
+
+// Column Mdot of point i: the convection of its own rows and the mass-flux rows.
+bool massFluxColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i, const interiorTermsTag* terms,
+                    SUNMatrix J)
+{
+    const UserDataTag* data = r->data;
+    const columnBlocksTag b = columnBlocks(w, i, data->kMdot, J);
+    for (double* column : {b.before, b.own, b.after}) std::fill(column, column + w->nvar, 0.0);
+    const double *before = r->y + (i - 2) * w->nvar, *after = before + 2 * w->nvar;
+    const double perWidth = terms[1].perWidth;
+    b.own[data->kT] = perWidth * (after[data->kT] - before[data->kT]);
+    for (size_t k = 0; k < w->nsp; k++) b.own[data->kY + k] = perWidth * (after[data->kY + k] - before[data->kY + k]);
+    b.own[data->kY + data->kBath - 1] = 0.0;
+    b.own[data->kMdot] = 1.0;
+    b.after[data->kMdot] = -1.0;
+    return finiteColumn(w, b);
 }
 
 // Column Y_j of point i in the three blocks it enters, with the terms of points i - 1, i and
@@ -478,24 +536,24 @@ bool speciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residual
     double *dleft = s->leftFlux.data(), *dright = s->rightFlux.data();
     fluxDerivatives(w, r, i - 1, 1.0, moleStep, j, s->leftMapX.data(), dleft);
     fluxDerivatives(w, r, i, -1.0, moleStep, j, s->rightMapX.data(), dright);
-    const size_t c = data->kY + j, nvar = w->nvar;
-    double* own = SUNBlockTridiagonalMatrix_BlockToFill(J, i - 1, 0) + c * nvar;
-    double* before = SUNBlockTridiagonalMatrix_BlockToFill(J, i - 2, 1) + c * nvar;
-    double* after = SUNBlockTridiagonalMatrix_BlockToFill(J, i, -1) + c * nvar;
-    ownSpeciesColumn(w, r, i, terms[1], j, cj, dleft, dright, drho, dcp, own);
-    neighbourSpeciesColumn(w, r, i, -1, terms[0], j, dleft, drho, before);
-    neighbourSpeciesColumn(w, r, i, 1, terms[2], j, dright, drho, after);
-    return allFinite(own, nvar) && allFinite(before, nvar) && allFinite(after, nvar);
+    const columnBlocksTag b = columnBlocks(w, i, data->kY + j, J);
+    ownSpeciesColumn(w, r, i, terms[1], j, cj, dleft, dright, dcp, b.own);
+    neighbourSpeciesColumn(w, r, i, -1, terms[0], j, dleft, b.before);
+    neighbourSpeciesColumn(w, r, i, 1, terms[2], j, dright, b.after);
+    addDensityChange(w, r, i, terms[1], drho, b.own, b.after);
+    b.own[data->kY + data->kBath - 1] = -1.0;
+    return finiteColumn(w, b);
 }
 
-// Every column of point i: the species columns analytic where its neighbours are interior
-// points, the others (and every column next to a boundary) by difference quotients.
+// Every column of point i: the mass-fraction, pressure and mass-flux columns analytic where its
+// neighbours are interior points, the others (and every column next to a boundary) by
+// difference quotients.
 bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, double cj,
                   const double* ewt, double h, SUNMatrix J)
 {
     if (i > 1) applyMap(w, i - 1, moleFractionsOf(w, i), s->leftMapX.data());
     if (i < w->npts) applyMap(w, i, moleFractionsOf(w, i), s->rightMapX.data());
-    const bool analytic = analyticSpeciesColumns(w, i);
+    const bool analytic = analyticColumns(w, i);
     interiorTermsTag terms[3];
     if (analytic)
         for (int side = -1; side <= 1; side++) terms[side + 1] = interiorTerms(w, r, i + side);
@@ -503,9 +561,16 @@ bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag
     for (size_t c = 0; c < w->nvar; c++) {
         const size_t k = (i - 1) * w->nvar + c;
         const bool species = c >= kY && c < kY + w->nsp;
-        if (!(analytic && species ? speciesColumn(w, s, r, i, terms, c - kY, cj, J)
-                                  : perturbColumn(w, s, r, i, c, cj, increment(w->y[k], w->yp[k], ewt[k], h), J)))
-            return false;
+        bool ok;
+        if (analytic && species)
+            ok = speciesColumn(w, s, r, i, terms, c - kY, cj, J);
+        else if (analytic && c == r->data->kP)
+            ok = pressureColumn(w, r, i, terms, cj, J);
+        else if (analytic && c == r->data->kMdot)
+            ok = massFluxColumn(w, r, i, terms, J);
+        else
+            ok = perturbColumn(w, s, r, i, c, cj, increment(w->y[k], w->yp[k], ewt[k], h), J);
+        if (!ok) return false;
     }
     return true;
 }
@@ -570,7 +635,7 @@ jacobianWorkTag* newJacobianWork(UserData, void* ida)
 
 void freeJacobianWork(jacobianWorkTag* work) { delete work; }
 
-void setSpeciesQuotients(jacobianWorkTag* work, bool quotients) { work->speciesQuotients = quotients; }
+void setQuotientsOnly(jacobianWorkTag* work, bool quotients) { work->quotientsOnly = quotients; }
 
 int formStructuredJacobian(UserData data, jacobianWorkTag* w, double t, double cj, const double* y,
                            const double* yp, const double* ewt, double h, SUNMatrix J)

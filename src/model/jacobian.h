@@ -4,9 +4,10 @@
 //
 // The coupling between neighbouring points is taken with the transport properties of every face
 // (density, conductivity and the linear map from the gradients to the diffusive fluxes) and the
-// net production rates held at the current state. The mass-fraction columns of the points whose
-// neighbours are interior points are analytic in the state: through the point's density, c_p
-// and mole fractions and the two faces' fluxes. Every other column comes from difference
+// net production rates held at the current state. The mass-fraction, pressure and mass-flux
+// columns of the points whose neighbours are interior points are analytic in the state: through
+// the point's density, c_p and mole fractions, the two faces' fluxes and the convection. Every
+// other column comes from difference
 // quotients of the residual's own passes: the column is perturbed (y by an increment, y' by c_j
 // times it), and only the three points and two faces it touches are evaluated again. The
 // chemistry enters through the derivatives of the net production rates at each interior point.
@@ -21,9 +22,9 @@ struct jacobianWorkTag;
 // step size (nullptr where formStructuredJacobian is called directly).
 jacobianWorkTag* newJacobianWork(UserData data, void* ida);
 void freeJacobianWork(jacobianWorkTag* work);
-// Every mass-fraction column by difference quotients (false unless set), to check the analytic
-// ones against the quotients they replace.
-void setSpeciesQuotients(jacobianWorkTag* work, bool quotients);
+// Every column by difference quotients (false unless set), to check the analytic ones against
+// the quotients they replace.
+void setQuotientsOnly(jacobianWorkTag* work, bool quotients);
 
 // Fills J (a SUNBlockTridiagonalMatrix of npts blocks of nvar) at (t, y, yp); increments as the
 // integrator's own difference quotients choose them from the error weights ewt and step h.

@@ -222,11 +222,11 @@ protected:
         return worst;
     }
 
-    SUNMatrix structured(double cj, bool speciesQuotients = false)
+    SUNMatrix structured(double cj, bool quotientsOnly = false)
     {
         SUNMatrix J = SUNBlockTridiagonalMatrix(data.npts, data.nvar, ctx);
         jacobianWorkTag* work = newJacobianWork(&data, nullptr);
-        setSpeciesQuotients(work, speciesQuotients);
+        setQuotientsOnly(work, quotientsOnly);
         EXPECT_EQ(formStructuredJacobian(&data, work, 0.0, cj, N_VGetArrayPointer(y), N_VGetArrayPointer(yp),
                                          ewt.data(), 0.0, J),
                   0);
@@ -264,12 +264,13 @@ TEST_P(StructuredJacobianTest, EveryRowAgreesWithinTheFrozenTransport)
     SUNMatDestroy(J);
 }
 
-// With gradients on every face, the analytic mass-fraction columns equal the difference
-// quotients they replace (at the same frozen transport), to the quotients' rounding, entry by
-// entry of every row: so also the small terms a row's largest entries would hide (the enthalpy
-// flux of a neighbour, thermal diffusion). The mass fractions' increments are taken large enough
-// (an absolute 1e-9) for the quotients of the traces to stand clear of the rows' rounding.
-TEST_P(StructuredJacobianTest, AnalyticSpeciesColumnsEqualTheirQuotients)
+// With gradients on every face, the analytic mass-fraction, pressure and mass-flux columns
+// equal the difference quotients they replace (at the same frozen transport), to the quotients'
+// rounding, entry by entry of every row: so also the small terms a row's largest entries would
+// hide (the enthalpy flux of a neighbour, thermal diffusion). The increments of the mass
+// fractions and fluxes are taken large enough (1e-9 and 1e-11 absolute) for the quotients to
+// stand clear of the rows' rounding.
+TEST_P(StructuredJacobianTest, AnalyticColumnsEqualTheirQuotients)
 {
     const double P0 = 101325.0;
     setPoint(2, 100e-6, 900.0, P0, 2.1e-9, {{"C3H8", 0.1}, {"O2", 0.1}, {"CO2", 0.03}, {"H2O", 0.02}});
@@ -278,7 +279,8 @@ TEST_P(StructuredJacobianTest, AnalyticSpeciesColumnsEqualTheirQuotients)
     setPoint(5, 550e-6, 1600.0, P0, 2.4e-9, {{"O2", 0.2}, {"CO2", 0.02}, {"H2O", 0.01}});
     for (size_t k = 0; k < data.neq; k++) {
         const size_t m = k % data.nvar;
-        if (m >= data.kY && m < data.kY + data.nsp) ewt[k] = 1.0 / (1e-6 * std::fabs(N_VGetArrayPointer(y)[k]) + 1e-9);
+        const double atol = m == data.kMdot ? 1e-11 : m >= data.kY && m < data.kY + data.nsp ? 1e-9 : 0.0;
+        if (atol > 0.0) ewt[k] = 1.0 / (1e-6 * std::fabs(N_VGetArrayPointer(y)[k]) + atol);
     }
     SUNMatrix analytic = structured(cj), quotients = structured(cj, true);
     // Point 3 is the one whose neighbours are interior points: its columns in the rows of 2, 3, 4.
@@ -289,7 +291,7 @@ TEST_P(StructuredJacobianTest, AnalyticSpeciesColumnsEqualTheirQuotients)
             double scale = 0.0;
             for (size_t c = 0; c < nvar; c++)
                 scale = std::max(scale, std::fabs(SUNBlockTridiagonalMatrix_Block(quotients, i - 1, offset)[c * nvar + m]));
-            for (size_t c = data.kY; c < data.kY + data.nsp; c++) {
+            for (size_t c = data.kY; c <= data.kMdot; c++) {
                 const double expected = SUNBlockTridiagonalMatrix_Block(quotients, i - 1, offset)[c * nvar + m];
                 EXPECT_NEAR(SUNBlockTridiagonalMatrix_Block(analytic, i - 1, offset)[c * nvar + m], expected,
                             1e-5 * std::fabs(expected) + 1e-8 * scale)
