@@ -16,7 +16,7 @@ using ConstArray = Eigen::Map<const Eigen::ArrayXd>;
 MixTransport::MixTransport(IdealGasMix* gas)
     : gas_(gas), nsp_(gas->nSpecies()), W_(gas->molecularWeights()), X_(nsp_), visc_(nsp_), cond_(nsp_),
       sqrtVisc_(nsp_), invSqrtVisc_(nsp_), invCond_(nsp_), pairInverse_(nsp_ * (nsp_ + 1) / 2),
-      work_(nsp_), sum_(nsp_) {
+      work_(nsp_), sum_(nsp_), fickA_(nsp_), fickC_(nsp_) {
     for (std::size_t k = 0; k < nsp_; ++k) {
         const Species& sp = gas->species(k);
         if (!sp.hasTransport)
@@ -145,19 +145,27 @@ void MixTransport::getThermalDiffCoeffs(double* dt) {
         dt[k] = 0.0;
 }
 
-void MixTransport::fickFluxes(const double* d, std::size_t ndim, std::size_t ldx, const double* gradX,
-                              std::size_t ldf, double* fluxes) const {
+void MixTransport::fickFactors(const double* d, double* a, double* c) const {
     const double rho = gas_->density(), invWmean = 1.0 / Wmean_;
+    for (std::size_t k = 0; k < nsp_; ++k) {
+        a[k] = -rho * W_[k] * invWmean * d[k];
+        c[k] = X_[k] * W_[k] * invWmean;
+    }
+}
+
+void MixTransport::fickFluxes(const double* d, std::size_t ndim, std::size_t ldx, const double* gradX,
+                              std::size_t ldf, double* fluxes) {
+    fickFactors(d, fickA_.data(), fickC_.data());
     for (std::size_t n = 0; n < ndim; ++n) {
         const double* g = gradX + n * ldx;
         double* f = fluxes + n * ldf;
         double sum = 0.0;
         for (std::size_t k = 0; k < nsp_; ++k) {
-            f[k] = -rho * W_[k] * invWmean * d[k] * g[k];
+            f[k] = fickA_[k] * g[k];
             sum += f[k];
         }
         for (std::size_t k = 0; k < nsp_; ++k)
-            f[k] -= X_[k] * W_[k] * invWmean * sum;
+            f[k] -= fickC_[k] * sum;
     }
 }
 
@@ -165,6 +173,12 @@ void MixTransport::getSpeciesFluxes(std::size_t ndim, const double*, std::size_t
                                     std::size_t ldf, double* fluxes) {
     getMixDiffCoeffs(work_.data());
     fickFluxes(work_.data(), ndim, ldx, gradX, ldf, fluxes);
+}
+
+bool MixTransport::getFluxFactors(double* a, double* c) {
+    getMixDiffCoeffs(work_.data());
+    fickFactors(work_.data(), a, c);
+    return true;
 }
 
 void UnityLewisTransport::getMixDiffCoeffs(double* d) {

@@ -23,14 +23,18 @@ public:
     void getThermalDiffCoeffs(double* dt) override;
     void getSpeciesFluxes(std::size_t ndim, const double* gradT, std::size_t ldx,
                           const double* gradX, std::size_t ldf, double* fluxes) override;
+    bool getFluxFactors(double* a, double* c) override;
 
 protected:
     // Reads temperature, pressure and mole fractions; refreshes the species properties
     // when the temperature has changed.
     void updateState();
-    // Fickian fluxes j_k = -rho (W_k/Wmean) d_k dX_k, corrected to sum to zero.
+    // Factors of the Fickian fluxes j_k = -rho (W_k/Wmean) d_k dX_k = a_k dX_k and of their
+    // correction to a zero sum, -Y_k sum_m j_m (c_k = X_k W_k/Wmean), from the coefficients d.
+    void fickFactors(const double* d, double* a, double* c) const;
+    // Those fluxes for gradients in ndim directions.
     void fickFluxes(const double* d, std::size_t ndim, std::size_t ldx, const double* gradX,
-                    std::size_t ldf, double* fluxes) const;
+                    std::size_t ldf, double* fluxes);
     // 1/(D_ij P) at T_.
     double inverseBinaryDP(std::size_t i, std::size_t j) const {
         return pairInverse_[kinetic::pairIndex(i, j)] * invT15_;
@@ -59,7 +63,7 @@ private:
     std::vector<double> sqrtVisc_, invSqrtVisc_, invCond_;
     double t15_ = 0.0, invT15_ = 0.0;
     std::vector<double> pairInverse_;
-    std::vector<double> work_, sum_;
+    std::vector<double> work_, sum_, fickA_, fickC_;
 };
 
 // Every species diffuses with the thermal diffusivity lambda/(rho cp).

@@ -16,6 +16,7 @@ public:
     void getThermalDiffCoeffs(double* dt) override;
     void getSpeciesFluxes(std::size_t ndim, const double* gradT, std::size_t ldx,
                           const double* gradX, std::size_t ldf, double* fluxes) override;
+    bool getFluxFactors(double*, double*) override { return false; } // a dense map, and thermal diffusion
 
 private:
     // Solves the L-matrix system for the current state unless it is the last one solved.

@@ -167,6 +167,36 @@ TEST_F(SmallMixture, FluxesSumToZeroForEveryModel) {
     }
 }
 
+// The factors of the Fickian models give their fluxes to the last bit, for any gradients; the
+// multicomponent model has no such factors and leaves them untouched.
+TEST_F(SmallMixture, FluxFactorsFormTheFluxes) {
+    const double Y[3] = {0.03, 0.7, 0.25};
+    const double gradX[3] = {30.0, -10.0, 5.0}, gradT = 1e5;
+    for (const char* name : {"Mix", "UnityLewis", "Multi"}) {
+        std::unique_ptr<gas::Transport> tr(gas::newTransportMgr(name, &gas));
+        gas.setTemperature(1200.0);
+        gas.setMassFractions_NoNorm(Y);
+        gas.setPressure(101325.0);
+        double f[3], a[3] = {-1.0, -1.0, -1.0}, c[3] = {-1.0, -1.0, -1.0};
+        tr->getSpeciesFluxes(1, &gradT, 3, gradX, 3, f);
+        if (std::string(name) == "Multi") {
+            EXPECT_FALSE(tr->getFluxFactors(a, c));
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(a[k] + c[k], -2.0);
+            continue;
+        }
+        ASSERT_TRUE(tr->getFluxFactors(a, c)) << name;
+        double sum = 0.0;
+        for (int k = 0; k < 3; ++k)
+            sum += a[k] * gradX[k];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LT(a[k], 0.0) << name;
+            EXPECT_NEAR(c[k], Y[k] / 0.98, 1e-15) << name; // the mass fractions, normalised
+            EXPECT_EQ(a[k] * gradX[k] - c[k] * sum, f[k]) << name << " species " << k;
+        }
+    }
+}
+
 TEST_F(SmallMixture, MultiFluxesSolveStefanMaxwell) {
     // Binary coefficients D_ij: a trace of i in pure j has D_im = D_ij.
     std::unique_ptr<gas::Transport> mix(gas::newTransportMgr("Mix", &gas));

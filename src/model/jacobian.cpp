@@ -12,6 +12,7 @@
 #include <omp.h>
 
 #include "linalg/blockTridiagonal.h"
+#include "model/fluxMaps.h"
 #include "model/gasState.h"
 #include "model/radiation.h"
 #include "model/residue.h"
@@ -29,7 +30,7 @@ struct threadScratchTag {
     gas::Transport* trans;
     pointValuesTag point;
     faceValuesTag left, right;
-    std::vector<double> pointStorage, gradients;
+    std::vector<double> pointStorage, gradients, faceY;
     std::vector<double> leftMapX, rightMapX, leftFlux, rightFlux;
     std::vector<double> dwdT, dwdP, dwdY;
 };
@@ -42,17 +43,9 @@ struct jacobianWorkTag {
     int threads;
     std::vector<double> y, yp, F0, F;
     residualValuesTag base;
-    // Per face, column-major nsp x (nsp + 1): the diffusive fluxes per unit mole-fraction
-    // gradient (column of the reference species zero), then per unit temperature gradient and
-    // unit face mass fraction of the species.
-    std::vector<double> fluxMaps;
+    fluxMapsTag fluxMaps;
     std::vector<double> mappedFluxes; // per face, the map times the current gradients (nsp)
     std::vector<double> spacing;      // per face, the current radius difference
-    std::vector<char> thermalDiffusion; // per face, whether any species has a thermal velocity
-    // The gradients the maps are taken on: a unit mole-fraction gradient of each species against
-    // the reference species (nsp x (nsp + 1), column-major), then a unit temperature gradient.
-    size_t reference;
-    std::vector<double> unitGradX, unitGradT;
     std::vector<threadScratchTag> scratch;
     bool quotientsOnly = false; // every column by difference quotients
 };
@@ -69,6 +62,7 @@ void sizeScratch(threadScratchTag* s, UserData data, int t)
     s->point.cpR = s->point.X + nsp;
     s->point.hRT = s->point.cpR + nsp;
     s->gradients.assign(nsp, 0.0);
+    s->faceY.assign(nsp, 0.0);
     for (auto* v : {&s->leftMapX, &s->rightMapX, &s->leftFlux, &s->rightFlux}) v->assign(nsp, 0.0);
     s->left.flux = s->leftFlux.data();
     s->right.flux = s->rightFlux.data();
@@ -77,33 +71,26 @@ void sizeScratch(threadScratchTag* s, UserData data, int t)
     s->dwdY.assign(nsp * nsp, 0.0);
 }
 
-void sizeWork(jacobianWorkTag* w, UserData data)
+// Sized for the record; the form of the flux maps asked of the transport manager with its gas
+// in the state of point 1 of y.
+void sizeWork(jacobianWorkTag* w, UserData data, const double* y)
 {
     const int threads = std::max(1, data->nThreads);
     const size_t reference = data->kBath - 1;
     if (w->npts == data->npts && w->nsp == data->nsp && w->nvar == data->nvar && w->threads == threads
-        && w->reference == reference)
+        && w->fluxMaps.reference == reference)
         return;
     const size_t nsp = data->nsp, N = data->npts;
-    w->reference = reference;
-    w->unitGradX.assign(nsp * (nsp + 1), 0.0);
-    w->unitGradT.assign(nsp + 1, 0.0);
-    for (size_t n = 0; n < nsp; n++) {
-        if (n == reference) continue;
-        w->unitGradX[n * nsp + n] = 1.0;
-        w->unitGradX[n * nsp + reference] = -1.0;
-    }
-    w->unitGradT[nsp] = 1.0;
+    setGasState(data->gas, data, y, 1);
+    sizeFluxMaps(&w->fluxMaps, N - 1, nsp, reference, !hasFickianMap(data->trans, nsp));
     w->npts = N;
     w->nsp = nsp;
     w->nvar = data->nvar;
     w->threads = threads;
     for (auto* v : {&w->y, &w->yp, &w->F0, &w->F}) v->assign(data->neq, 0.0);
     sizeResidualValues(&w->base, N, nsp);
-    w->fluxMaps.assign((N - 1) * nsp * (nsp + 1), 0.0);
     w->mappedFluxes.assign((N - 1) * nsp, 0.0);
     w->spacing.assign(N - 1, 0.0);
-    w->thermalDiffusion.assign(N - 1, 0);
     w->scratch.assign(static_cast<size_t>(threads), threadScratchTag{});
     for (int t = 0; t < threads; t++) sizeScratch(&w->scratch[t], data, t);
 }
@@ -134,8 +121,6 @@ bool overPoints(jacobianWorkTag* w, long first, long last, long stride, Step ste
 
 const double* moleFractionsOf(const jacobianWorkTag* w, size_t i) { return w->base.points[i - 1].X; }
 
-double* fluxMap(jacobianWorkTag* w, size_t face) { return w->fluxMaps.data() + (face - 1) * w->nsp * (w->nsp + 1); }
-
 double* mappedFlux(jacobianWorkTag* w, size_t face) { return w->mappedFluxes.data() + (face - 1) * w->nsp; }
 
 // Radius difference and temperature gradient of face i of y.
@@ -155,47 +140,20 @@ double faceMassFraction(const jacobianWorkTag* w, const UserDataTag* data, const
     return 0.5 * (left[k] + left[w->nvar + k]);
 }
 
-// The fluxes of the transport manager are linear in the gradients at a fixed face state. Its
-// map is taken on mole-fraction gradients that sum to zero (unit gradient of each species
-// against the reference species), as every face's gradients do; the gas is in the face state.
-// Thermal diffusion is held as a velocity (flux per face mass fraction), since its coefficient
-// of a species in traces grows with the species' own fraction.
-void buildFluxMap(jacobianWorkTag* w, const residualViewTag* r, size_t face, gas::Transport* trans)
+// Map of face i of r->y from the transport manager of s, bound to the gas in the face state.
+void buildFaceMap(jacobianWorkTag* w, const residualViewTag* r, size_t face, threadScratchTag* s)
 {
-    const size_t nsp = w->nsp, reference = w->reference;
-    double* map = fluxMap(w, face);
-    trans->getSpeciesFluxes(nsp + 1, w->unitGradT.data(), nsp, w->unitGradX.data(), nsp, map);
-    std::fill(map + reference * nsp, map + (reference + 1) * nsp, 0.0);
-    bool thermal = false;
-    for (size_t k = 0; k < nsp; k++) {
-        const double Yf = faceMassFraction(w, r->data, r->y, face, k);
-        map[nsp * nsp + k] = Yf > 0.0 ? map[nsp * nsp + k] / Yf : 0.0;
-        thermal = thermal || map[nsp * nsp + k] != 0.0;
-    }
-    w->thermalDiffusion[face - 1] = thermal;
+    double* Yf = s->faceY.data();
+    for (size_t k = 0; k < w->nsp; k++) Yf[k] = faceMassFraction(w, r->data, r->y, face, k);
+    buildFluxMap(&w->fluxMaps, face, s->trans, Yf);
 }
 
 // Thermal diffusion of face i of r->y at temperature gradient gradT, added to flux.
 void addThermalDiffusion(const jacobianWorkTag* w, const residualViewTag* r, size_t face, double gradT, double* flux)
 {
-    if (!w->thermalDiffusion[face - 1]) return; // none (mixture-averaged transport): nothing to add
-    const double* thermal = w->fluxMaps.data() + (face - 1) * w->nsp * (w->nsp + 1) + w->nsp * w->nsp;
+    const double* thermal = thermalVelocities(&w->fluxMaps, face);
+    if (!thermal) return; // none (a Fickian model): nothing to add
     for (size_t k = 0; k < w->nsp; k++) flux[k] += thermal[k] * faceMassFraction(w, r->data, r->y, face, k) * gradT;
-}
-
-// Diffusive fluxes through the frozen map of face i for the vector v (nsp entries): fluxes = map v.
-// A plain loop, not a BLAS call: OpenBLAS hands every level-3 call a buffer from a pool it
-// shares under a lock, and the threads filling the Jacobian queued for it at every point.
-void applyMap(jacobianWorkTag* w, size_t face, const double* v, double* fluxes)
-{
-    const size_t nsp = w->nsp;
-    const double* map = fluxMap(w, face);
-    std::fill(fluxes, fluxes + nsp, 0.0);
-    for (size_t j = 0; j < nsp; j++) {
-        const double* column = map + j * nsp;
-        const double vj = v[j];
-        for (size_t k = 0; k < nsp; k++) fluxes[k] += column[k] * vj;
-    }
 }
 
 // Face i of r->y with the density and conductivity of the current state; the fluxes through
@@ -223,13 +181,13 @@ bool evaluateCurrentState(jacobianWorkTag* w, const residualViewTag* r)
                          [&](size_t i, threadScratchTag* s) {
                              evaluateFace(s->gas, s->trans, r, i, &w->base.points[i - 1], &w->base.points[i],
                                           &w->base.faces[i - 1]);
-                             buildFluxMap(w, r, i, s->trans);
+                             buildFaceMap(w, r, i, s);
                              double gradT = 0.0;
                              getGradientsBetween(data, r->y, i, moleFractionsOf(w, i), moleFractionsOf(w, i + 1),
                                                  s->gradients.data(), &gradT);
                              w->spacing[i - 1] = faceSpacing(data, r->y, i, &gradT);
                              double* flux = w->base.faces[i - 1].flux;
-                             applyMap(w, i, s->gradients.data(), flux);
+                             applyFluxMap(&w->fluxMaps, i, s->gradients.data(), flux);
                              std::copy(flux, flux + w->nsp, mappedFlux(w, i));
                              addThermalDiffusion(w, r, i, gradT, flux);
                              return true;
@@ -306,9 +264,7 @@ void perturbedFaceFluxes(jacobianWorkTag* w, const residualViewTag* r, size_t fa
     const double* current = mappedFlux(w, face);
     for (size_t k = 0; k < nsp; k++) flux[k] = ratio * current[k];
     if (step.species < 0) return;
-    const double* column = fluxMap(w, face) + static_cast<size_t>(step.species) * nsp;
-    const double f = sign * step.b / dr;
-    for (size_t k = 0; k < nsp; k++) flux[k] += f * (column[k] - mapX[k]);
+    addFluxMapDirection(&w->fluxMaps, face, static_cast<size_t>(step.species), mapX, sign * step.b / dr, flux);
 }
 
 // The values of point i and of its faces with column c perturbed (y already is): the faces with
@@ -406,14 +362,14 @@ interiorTermsTag interiorTerms(const jacobianWorkTag* w, const residualViewTag* 
 void fluxDerivatives(const jacobianWorkTag* w, const residualViewTag* r, size_t f, double sign, double moleStep,
                      size_t j, const double* mapX, double* dflux)
 {
-    const size_t nsp = w->nsp;
     const double dr = w->spacing[f - 1];
-    const double* column = w->fluxMaps.data() + (f - 1) * nsp * (nsp + 1) + j * nsp;
-    for (size_t k = 0; k < nsp; k++) dflux[k] = sign * moleStep / dr * (column[k] - mapX[k]);
-    if (!w->thermalDiffusion[f - 1]) return;
+    std::fill(dflux, dflux + w->nsp, 0.0);
+    addFluxMapDirection(&w->fluxMaps, f, j, mapX, sign * moleStep / dr, dflux);
+    const double* thermal = thermalVelocities(&w->fluxMaps, f);
+    if (!thermal) return;
     const double* left = r->y + (f - 1) * w->nvar;
     const double gradT = (left[w->nvar + r->data->kT] - left[r->data->kT]) / dr;
-    dflux[j] += 0.5 * w->fluxMaps[(f - 1) * nsp * (nsp + 1) + nsp * nsp + j] * gradT;
+    dflux[j] += 0.5 * thermal[j] * gradT;
 }
 
 // The energy row's change through G for flux changes dflux of one face of point m.
@@ -551,8 +507,8 @@ bool speciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residual
 bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, double cj,
                   const double* ewt, double h, SUNMatrix J)
 {
-    if (i > 1) applyMap(w, i - 1, moleFractionsOf(w, i), s->leftMapX.data());
-    if (i < w->npts) applyMap(w, i, moleFractionsOf(w, i), s->rightMapX.data());
+    if (i > 1) applyFluxMap(&w->fluxMaps, i - 1, moleFractionsOf(w, i), s->leftMapX.data());
+    if (i < w->npts) applyFluxMap(&w->fluxMaps, i, moleFractionsOf(w, i), s->rightMapX.data());
     const bool analytic = analyticColumns(w, i);
     interiorTermsTag terms[3];
     if (analytic)
@@ -640,7 +596,7 @@ void setQuotientsOnly(jacobianWorkTag* work, bool quotients) { work->quotientsOn
 int formStructuredJacobian(UserData data, jacobianWorkTag* w, double t, double cj, const double* y,
                            const double* yp, const double* ewt, double h, SUNMatrix J)
 {
-    sizeWork(w, data);
+    sizeWork(w, data, y);
     std::copy(y, y + data->neq, w->y.begin());
     std::copy(yp, yp + data->neq, w->yp.begin());
     // Every entry of every block is written: the quotients fill the blocks whole, and the two

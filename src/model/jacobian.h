@@ -3,7 +3,8 @@
 // block-tridiagonal matrix (one block row per grid point).
 //
 // The coupling between neighbouring points is taken with the transport properties of every face
-// (density, conductivity and the linear map from the gradients to the diffusive fluxes) and the
+// (density, conductivity and the linear map from the gradients to the diffusive fluxes, see
+// fluxMaps.h) and the
 // net production rates held at the current state. The mass-fraction, pressure and mass-flux
 // columns of the points whose neighbours are interior points are analytic in the state: through
 // the point's density, c_p and mole fractions, the two faces' fluxes and the convection. Every

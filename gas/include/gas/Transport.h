@@ -20,6 +20,11 @@ public:
     // gradX[ldx*n + k] and fluxes[ldf*n + k] for direction n.
     virtual void getSpeciesFluxes(std::size_t ndim, const double* gradT, std::size_t ldx,
                                   const double* gradX, std::size_t ldf, double* fluxes) = 0;
+    // Where the fluxes have the form j = a o gradX - c (a . gradX) (Fickian fluxes with a
+    // mass-weighted correction, no thermal diffusion), its factors a and c [kg/(m s)] and [-]
+    // (nsp each) at the current state, with which getSpeciesFluxes forms them; false (a and c
+    // untouched) for a model of another form.
+    virtual bool getFluxFactors(double*, double*) { return false; }
 };
 
 // Models: "Mix"/"mixture-averaged", "Multi"/"multicomponent", "UnityLewis"/"unity-Lewis-number".
