@@ -10,11 +10,12 @@
 
 namespace {
 
-// Loading: the one droplet species, whether PCAD/RGTC/JJRG are read, and the output files
-// created (output, globalOutput, grid, and timeScale when four).
-constexpr loadingFormTag oneComponent(const dropletLawsTag* laws, int readRegridKeys, int outputFiles)
+// Loading: the one droplet species, whether PCAD/RGTC/JJRG are read, the output files created
+// (output, globalOutput, grid, and timeScale when four) and the build's program name.
+constexpr loadingFormTag oneComponent(const dropletLawsTag* laws, int readRegridKeys, int outputFiles,
+                                      const char* program)
 {
-    return {readOneComponentDroplet, deriveOneComponentDroplet, readRegridKeys, 0, outputFiles, laws};
+    return {readOneComponentDroplet, deriveOneComponentDroplet, readRegridKeys, 0, outputFiles, laws, program};
 }
 
 //                                                 trigger  from T0  rtol   T     R     P    Mdot   Y     bath
@@ -27,15 +28,15 @@ const double noRedistribution = 0.0;
 
 // loading, centring, move check, relaxation, relax before step, floor, peak line,
 // redistribution rise, timescales, dt in the statistics line
-const variantTag solverA = {oneComponent(&heptaneLikeLiquid, 1, 4), centreOnFlame, &solverMoveCheck,
+const variantTag solverA = {oneComponent(&heptaneLikeLiquid, 1, 4, "solver-a"), centreOnFlame, &solverMoveCheck,
                             &relaxAfterIgnition, 0, 1, 1, 400.0, 0, 1};
-const variantTag solverB = {oneComponent(&heptaneLikeLiquid, 0, 4), centreOnGridCurvatureAnnounced,
+const variantTag solverB = {oneComponent(&heptaneLikeLiquid, 0, 4, "solver-b"), centreOnGridCurvatureAnnounced,
                             &moveCheckB, &relaxAtFlame, 1, 1, 0, noRedistribution, 0, 1};
-const variantTag solverC = {oneComponent(&heptaneLikeLiquid, 0, 4), centreOnGridCurvatureAnnounced,
+const variantTag solverC = {oneComponent(&heptaneLikeLiquid, 0, 4, "solver-c"), centreOnGridCurvatureAnnounced,
                             &moveCheckC, &relaxAtFlame, 1, 1, 0, noRedistribution, 0, 1};
-const variantTag solverD = {oneComponent(&heptaneLikeLiquid, 0, 4), centreOnGridCurvature,
+const variantTag solverD = {oneComponent(&heptaneLikeLiquid, 0, 4, "solver-d"), centreOnGridCurvature,
                             &moveCheckD, &relaxAtFlame, 1, 1, 0, noRedistribution, 1, 1};
-const variantTag solverE = {oneComponent(&heptaneLikeLiquid, 0, 4), centreOnGridCurvature,
+const variantTag solverE = {oneComponent(&heptaneLikeLiquid, 0, 4, "solver-e"), centreOnGridCurvature,
                             &moveCheckE, &relaxAtFlame, 1, 1, 0, noRedistribution, 1, 1};
-const variantTag solverF = {oneComponent(&waterLikeLiquid, 0, 3), centreOnGridCurvature,
+const variantTag solverF = {oneComponent(&waterLikeLiquid, 0, 3, "solver-f"), centreOnGridCurvature,
                             &moveCheckF, nullptr, 0, 0, 0, noRedistribution, 0, 0};

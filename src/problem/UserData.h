@@ -144,12 +144,13 @@ typedef UserDataTag* UserData;
 // many of the output files (output.dat, globalOutput.dat, grid.dat, timeScale.dat, rxnROP.dat,
 // spROP.dat, in this order) it creates. The hooks return 0, or -1 after printing why.
 struct loadingFormTag {
-    int (*readDroplet)(FILE* input, UserData data);
+    int (*readDroplet)(FILE* input, UserData data, const loadingFormTag* form);
     int (*deriveDroplet)(UserData data); // runs once the gas mixture and the offsets exist
     int readRegridKeys;
     int readDeltaT;
     int outputFiles;
     const dropletLawsTag* dropletLaws; // becomes the record's; nullptr: two-component droplet
+    const char* program;               // the build's name in messages
 };
 
 // The unit of initialPressure [Pa].

@@ -356,7 +356,7 @@ int readTrailingKeys(FILE* input, UserData data, const loadingFormTag* form)
     return 0;
 }
 
-int readTwoComponentDroplet(FILE* input, UserData data)
+int readTwoComponentDroplet(FILE* input, UserData data, const loadingFormTag*)
 {
     if (parseDrop(input, dropletKeys[0], data->dropletSpecies, data->dropletComposition) != 0) {
         reportError("Enter dropletComposition as the two liquid components with their mole fractions!\n");
@@ -376,7 +376,7 @@ int readTwoComponentDroplet(FILE* input, UserData data)
     return data->liquidModel == diffusionLiquidKind ? readTable(input, data, liquidGridKeys(data)) : 0;
 }
 
-int readOneComponentDroplet(FILE* input, UserData data)
+int readOneComponentDroplet(FILE* input, UserData data, const loadingFormTag* form)
 {
     std::string name;
     if (readText(input, "dropletComposition", &name, "Enter composition of droplet!") != 0) return -1;
@@ -386,7 +386,13 @@ int readOneComponentDroplet(FILE* input, UserData data)
         return -1;
     }
     strcpy(data->dropletSpecies[0], name.c_str());
-    return 0;
+    // Fixed laws give the liquid no composition or inner temperature that could evolve.
+    if (readChoiceKey(input, liquidModelKey, &data->liquidModel) != 0) return -1;
+    if (data->liquidModel == fixedLiquidKind) return 0;
+    reportError("liquidModel: %s cannot run \"%s\": its droplet is one component with fixed property laws, "
+                "which runs only \"%s\"\n",
+                form->program, liquidModelName(data->liquidModel), liquidModelName(fixedLiquidKind));
+    return -1;
 }
 
 namespace {

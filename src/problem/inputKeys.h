@@ -25,9 +25,10 @@ int readChemistry(FILE* input, UserData data);
 int readTrailingKeys(FILE* input, UserData data, const loadingFormTag* form);
 // Droplet readers: the two-component droplet (dropletComposition and dropletDensity, each listing
 // propane and n-heptane) and the one-component droplet of the variant builds (dropletComposition
-// names one species of the mechanism; its mass follows from the record's dropletLaws).
-int readTwoComponentDroplet(FILE* input, UserData data);
-int readOneComponentDroplet(FILE* input, UserData data);
+// names one species of the mechanism; its mass follows from the record's dropletLaws, and
+// liquidModel, when given, can only be fixed: a build of fixed laws is refused any other, by name).
+int readTwoComponentDroplet(FILE* input, UserData data, const loadingFormTag* form);
+int readOneComponentDroplet(FILE* input, UserData data, const loadingFormTag* form);
 // Every key name of the record's tables and readers.
 std::vector<const char*> recordKeyNames();
 // The list of those keys for solver --help: the numeric ones with type, default and the values

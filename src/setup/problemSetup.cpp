@@ -208,7 +208,7 @@ void releaseThreadGas(UserData data)
 int fillUserData(FILE* input, UserData data, const loadingFormTag* form)
 {
     warnAboutUnknownKeys(input);
-    if (readTable(input, data, leadingKeys(data)) != 0 || readChemistry(input, data) != 0 || form->readDroplet(input, data) != 0 ||
+    if (readTable(input, data, leadingKeys(data)) != 0 || readChemistry(input, data) != 0 || form->readDroplet(input, data, form) != 0 ||
         readTrailingKeys(input, data, form) != 0 || buildThreadGas(data) != 0)
         return -1;
     setOffsets(data);
@@ -274,7 +274,8 @@ void releaseUserData(UserData data, bool announce)
     if (announce) puts("\n");
 }
 
-const loadingFormTag twoComponentDroplet = {readTwoComponentDroplet, deriveTwoComponentDroplet, 1, 1, 6, nullptr};
+const loadingFormTag twoComponentDroplet = {readTwoComponentDroplet, deriveTwoComponentDroplet, 1, 1, 6, nullptr,
+                                            "solver"};
 
 } // namespace
 

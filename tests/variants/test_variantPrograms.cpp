@@ -184,6 +184,33 @@ TEST_F(VariantRun, KeysTheVariantsDoNotReadHaveNoEffect)
     EXPECT_EQ(extra.find("deltaT"), std::string::npos);
 }
 
+// A build of fixed property laws cannot let its liquid evolve: any other liquid model is refused
+// before a file is written, naming the key and the build; fixed runs.
+TEST_F(VariantRun, EveryBuildRefusesALiquidModelItCannotRun)
+{
+    for (const char* program : {SOLVER_A, SOLVER_B, SOLVER_C, SOLVER_D, SOLVER_E, SOLVER_F}) {
+        const std::string build = std::filesystem::path(program).filename();
+        for (const char* model : {"wellMixed", "diffusion", "fixed"}) {
+            SCOPED_TRACE(build + " " + model);
+            prepare(build == "solver-f" ? "water-droplet" : "heptane-droplet",
+                    {{"finalTime", "1e-5"}, {"basePts", "40"}});
+            std::ofstream("input.dat", std::ios::app) << "liquidModel=" << model << "\n";
+            std::filesystem::remove("output.dat");
+            std::string log;
+            const int status = run(program, log);
+            if (std::string(model) == "fixed") {
+                EXPECT_EQ(status, 0) << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+                continue;
+            }
+            EXPECT_EQ(status, 255);
+            const std::string refusal = "liquidModel: " + build + " cannot run \"" + model + "\"";
+            EXPECT_NE(log.find(refusal), std::string::npos) << log;
+            EXPECT_NE(readFile("err.txt").find(refusal), std::string::npos);
+            EXPECT_FALSE(exists("output.dat"));
+        }
+    }
+}
+
 // The builds that relax their tolerances at ignition hand them over by a re-initialisation and
 // keep running through the ignition and the grid moves after it (solver-d and solver-e share
 // solver-b's relaxation; their move checks lose this example's flame before it ignites).
