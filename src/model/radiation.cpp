@@ -34,6 +34,7 @@ const double H2Ofit[6] = {-0.23093, -1.12390, 9.41530, -2.99880, 0.51382, -1.868
 const double COcoolFit[5] = {4.7869, -0.06953, 2.95775e-4, -4.25732e-7, 2.02894e-10}; // T <= 750 K
 const double COhotFit[5] = {10.09, -0.01183, 4.7753e-6, -5.87209e-10, -2.5334e-14};
 const double CH4fit[5] = {6.6334, -0.0035686, 1.6682e-8, 2.5611e-10, -2.6558e-14};
+const double fitLowest = 300.0, fitHighest = 2500.0; // K, the range of the fits
 
 // A fit in 1000/T, with its derivative in T.
 double inverseTemperatureFit(const double* c, double T, double* dadT)
@@ -69,6 +70,13 @@ double emission(const UserDataTag* data, double T)
 
 double planckMeanAbsorption(int s, double T, double* dadT)
 {
+    // The fits hold over the range they were made on; beyond it they turn negative (CO2 below
+    // 260 K, CO above 2800 K), so the coefficient keeps its value at the nearer end.
+    if (T < fitLowest || T > fitHighest) {
+        const double a = planckMeanAbsorption(s, std::clamp(T, fitLowest, fitHighest), dadT);
+        *dadT = 0.0;
+        return a;
+    }
     switch (s) {
     case 0:
         return inverseTemperatureFit(CO2fit, T, dadT);

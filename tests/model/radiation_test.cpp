@@ -63,12 +63,29 @@ TEST_F(RadiationTest, LossVanishesWhereItShould)
     EXPECT_EQ(loss(), 0.0) << "a mechanism without radiating species";
 }
 
+// Beyond the fits' range (300-2500 K) their polynomials turn negative: gas that emits negative
+// power heats itself without bound, as an extinguished flame's products did.
+TEST(PlanckMeanAbsorption, StaysPositiveAndContinuousBeyondTheFits)
+{
+    for (int s = 0; s < radiatingSpeciesCount; s++) {
+        double slope = 0.0;
+        for (double T = 150.0; T <= 6000.0; T += 50.0) {
+            EXPECT_GT(planckMeanAbsorption(s, T, &slope), 0.0) << radiatingSpeciesNames[s] << " at " << T << " K";
+        }
+        for (double end : {300.0, 2500.0}) {
+            const double inside = planckMeanAbsorption(s, end, &slope);
+            const double outside = planckMeanAbsorption(s, end == 300.0 ? end - 1e-9 : end + 1e-9, &slope);
+            EXPECT_NEAR(outside, inside, 1e-9 * inside) << radiatingSpeciesNames[s] << " at " << end << " K";
+        }
+    }
+}
+
 // The energy row's terms q / (rho c_p) at fixed rho and c_p, on both sides of the CO fit's
-// break at 750 K and up to flame temperatures.
+// break at 750 K, up to flame temperatures and beyond the fits' range on both sides.
 TEST_F(RadiationTest, DerivativesAgreeWithCentralDifferences)
 {
     const size_t nvar = data.nvar;
-    for (double T : {400.0, 740.0, 760.0, 1500.0, 2400.0}) {
+    for (double T : {280.0, 400.0, 740.0, 760.0, 1500.0, 2400.0, 3000.0}) {
         at(2, data.kT) = T;
         pointValuesTag p{};
         p.X = X.data();
