@@ -122,7 +122,7 @@ void BM_Liquid(benchmark::State& s)
     measure(s, [&] {
         double T = state()[d->kT], P = state()[d->kP];
         const double* x = d->dropletComposition;
-        benchmark::DoNotOptimize(getLiquidCp(x, T, P) + getLiquidHv(x, T) + getLiquidRho(x, T, P)
+        benchmark::DoNotOptimize(getLiquidCp(x, T, P) + getLiquidHv(x, T, P) + getLiquidRho(x, T, P)
                                  + getLiquidMaxT(x, P));
     });
 }

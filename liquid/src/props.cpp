@@ -357,6 +357,30 @@ double mixtureCriticalPressure(const double x[2])
     return envelopeFor(entry, z).criticalPressure();
 }
 
+void componentLatentHeats(double T, double P, const double x[2], double L[2])
+{
+    const Fluid fluids[2] = {Fluid::Propane, Fluid::nHeptane};
+    const FluidData* data[2] = {&propaneData(), &heptaneData()};
+    bool partial = false; // a T that is not a number takes this branch, whose range check refuses it
+    for (std::size_t i = 0; i < 2; ++i) {
+        partial = partial || !(T < data[i]->Tc);
+        if (T < data[i]->Tc)
+            L[i] = fluidProperty(Output::H, InputPair::TQ, T, 1.0, fluids[i]) -
+                   fluidProperty(Output::H, InputPair::TQ, T, 0.0, fluids[i]);
+    }
+    if (!partial)
+        return;
+    thread_local MixtureEntry& entry = mixtureFor({propaneData().name, heptaneData().name});
+    const Mixture& m = *entry.mixture;
+    const Composition z = composition(entry.fluids, x);
+    checkRange(m, z, T, P);
+    FugacityDerivatives d;
+    m.fugacity(mixtureLiquid(entry, z, T, P), z, P, d);
+    for (std::size_t i = 0; i < 2; ++i)
+        if (!(T < data[i]->Tc))
+            L[i] = m.gasConstant() * T * d.dlnT[i] / data[i]->molarMass;
+}
+
 double fluidProperty(Output output, InputPair pair, double v1, double v2, Fluid fluid)
 {
     thread_local MixtureEntry& propane = mixtureFor({propaneData().name});

@@ -202,3 +202,35 @@ TEST(Mixture, FugacityDerivativesMatchDifferences)
         EXPECT_NEAR(x0 * d.dn[0][0] + x1 * d.dn[1][0], 0.0, 1e-12 * (1.0 + std::fabs(d.dn[0][0])));
     }
 }
+
+// Above a component's critical temperature its latent heat is its partial one in the liquid: its
+// ideal-gas enthalpy (the pure vapour at 1 Pa) less its partial molar enthalpy, here from
+// differences of the liquid mixture's molar enthalpy over composition, h + (1 - x) dh/dx for
+// propane. Below it the pure fluid's latent heat stays, whatever x and P.
+TEST(Mixture, ComponentLatentHeatsAboveTheCriticalTemperatureArePartialOnes)
+{
+    const double M[2] = {propaneData().molarMass, heptaneData().molarMass};
+    const auto molarH = [&](double T, double p, double x) {
+        return mix("H", "T", T, "P", p, x) * (x * M[0] + (1 - x) * M[1]);
+    };
+    struct Case {
+        double T, p, x;
+    };
+    for (const Case& c : {Case{375.0, 4.5e6, 0.1}, Case{410.0, 4.5e6, 0.02}, Case{400.0, 3e6, 0.3}}) {
+        SCOPED_TRACE(std::to_string(c.T) + " K, x " + std::to_string(c.x));
+        const double dx = 1e-5;
+        const double slope = (molarH(c.T, c.p, c.x + dx) - molarH(c.T, c.p, c.x - dx)) / (2 * dx);
+        const double partial = molarH(c.T, c.p, c.x) + (1 - c.x) * slope;
+        const double ideal = PropsSI("H", "T", c.T, "P", 1.0, "Propane") * M[0];
+        const double z[2] = {c.x, 1 - c.x};
+        double L[2];
+        componentLatentHeats(c.T, c.p, z, L);
+        EXPECT_NEAR(L[0], (ideal - partial) / M[0], 2e-3 * L[0]);
+        EXPECT_GT(L[0], 150e3); // the pure fluid's is zero from its critical point on
+        EXPECT_EQ(L[1], PropsSI("H", "T", c.T, "Q", 1, "n-Heptane") - PropsSI("H", "T", c.T, "Q", 0, "n-Heptane"));
+    }
+    const double z[2] = {0.5, 0.5};
+    double below[2];
+    componentLatentHeats(300.0, 1e5, z, below);
+    EXPECT_EQ(below[0], PropsSI("H", "T", 300.0, "Q", 1, "Propane") - PropsSI("H", "T", 300.0, "Q", 0, "Propane"));
+}

@@ -126,6 +126,13 @@ void mixtureReport(double x, double T, double P)
     r.addPositiveDifference("hv", hd, hb, "needs h_bubble and h_dew");
     r.add("P_critical", [=] { return liquid::mixtureCriticalPressure(z.data()); });
     r.add("Tsat_propane", [=] { return liquid::PropsSI("T", "P", P, "Q", 1, "Propane"); });
+    // Each component's latent heat leaving this liquid at (T, P), as the droplet's surface takes it.
+    double latent[2] = {NAN, NAN};
+    r.add("L_propane", [&] { liquid::componentLatentHeats(T, P, z.data(), latent); return latent[0]; });
+    r.add("L_heptane", [&] {
+        if (std::isnan(latent[1])) throw liquid::LiquidError("needs L_propane");
+        return latent[1];
+    });
     r.print();
 }
 

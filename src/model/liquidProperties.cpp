@@ -70,16 +70,12 @@ double getLiquidCp(const double* x, double T, double P)
     return mixtureOrNaN(Output::CPMASS, InputPair::TP, T, P, x);
 }
 
-double getComponentLatentHeat(int component, double T)
+void getLatentHeats(const double* x, double T, double P, double* L)
 {
-    const liquid::Fluid fluid = component == 0 ? liquid::Fluid::Propane : liquid::Fluid::nHeptane;
-    const liquid::FluidData& data = component == 0 ? liquid::propaneData() : liquid::heptaneData();
-    if (T >= data.Tc) return 0.0;
     try {
-        return liquid::fluidProperty(Output::H, InputPair::TQ, T, 1.0, fluid) -
-               liquid::fluidProperty(Output::H, InputPair::TQ, T, 0.0, fluid);
+        liquid::componentLatentHeats(T, P, x, L);
     } catch (const liquid::LiquidError&) {
-        return NAN;
+        L[0] = L[1] = NAN;
     }
 }
 
@@ -97,14 +93,15 @@ void liquidMoleFractions(const double* w, double* x)
     x[1] = n1 / (n0 + n1);
 }
 
-double getLiquidHv(const double* x, double T)
+double getLiquidHv(const double* x, double T, double P)
 {
-    double w[2];
+    double w[2], L[2];
     liquidMassFractions(x, w);
+    getLatentHeats(x, T, P, L);
     // A component of no mass adds nothing, also where its latent heat is not defined.
     double hv = 0.0;
     for (int c = 0; c < 2; c++)
-        if (w[c] > 0.0) hv += w[c] * getComponentLatentHeat(c, T);
+        if (w[c] > 0.0) hv += w[c] * L[c];
     return hv;
 }
 

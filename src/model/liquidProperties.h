@@ -10,17 +10,19 @@ double getVapourPressure(const double* x, int component, double T);
 double getLiquidRho(const double* x, double T, double P);
 // Mixture mass-specific heat capacity at (T, P) [J/(kg K)].
 double getLiquidCp(const double* x, double T, double P);
-// Latent heat of pure component c (0 propane, 1 n-heptane) at temperature T [J/kg]: the
-// enthalpy of its saturated vapour minus that of its saturated liquid at T, zero at and above its
-// critical temperature (where the two phases become one); NaN where the library refuses T.
-double getComponentLatentHeat(int component, double T);
+// Latent heats [J/kg] of propane (L[0]) and n-heptane (L[1]) leaving the liquid x at (T, P): below
+// a component's critical temperature the pure fluid's at T (its saturated vapour's enthalpy less
+// its saturated liquid's), at and above it, where the pure fluid's has fallen to zero, its
+// partial latent heat in the liquid from the equation of state (liquid::componentLatentHeats);
+// NaN where the library refuses the state.
+void getLatentHeats(const double* x, double T, double P, double* L);
 // Mass fractions of the liquid of mole fractions x (propane, n-heptane) into w, and back.
 void liquidMassFractions(const double* x, double* w);
 void liquidMoleFractions(const double* w, double* x);
-// Heat of vaporisation of the liquid x at its temperature T [J/kg]: the components' latent heats
-// at T weighted by their mass fractions in the liquid. (The surface balance weights them by the
-// components' shares of the evaporating flux instead.)
-double getLiquidHv(const double* x, double T);
+// Heat of vaporisation of the liquid x at its temperature T and pressure P [J/kg]: the
+// components' latent heats weighted by their mass fractions in the liquid. (The surface balance
+// weights them by the components' shares of the evaporating flux instead.)
+double getLiquidHv(const double* x, double T, double P);
 // Bubble point of the liquid of composition x at P [K]: where the droplet starts to boil, above
 // which its temperature is held. A fraction of zero gives the pure fluid's saturation
 // temperature. Repeated calls at the same x and P are answered from the library's cache.

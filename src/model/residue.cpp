@@ -83,11 +83,13 @@ bool twoComponentLiquid(UserData data, const double* x, double T1, double P1, su
     // A component of zero fraction need not be a species of the mechanism (kDrop 0): it has
     // no vapour and no surface row of its own.
     s->count = 0;
+    double latent[2];
+    getLatentHeats(x, T1, P1, latent);
     for (int c = 0; c < 2; c++) {
         if (data->kDrop[c] == 0) continue;
         s->component[s->count] = c;
         s->species[s->count] = data->kDrop[c];
-        s->latent[s->count] = getComponentLatentHeat(c, T1);
+        s->latent[s->count] = latent[c];
         s->pressure[s->count++] = getVapourPressure(x, c, T1);
     }
     return !(std::isnan(s->cl) || std::isnan(s->rhol) || std::isnan(s->drholdT)

@@ -78,7 +78,7 @@ void checkDropletLiquid(const UserDataTag* data, const double* y)
     } properties[] = {
         {"density", getLiquidRho(x, T, P)},
         {"heat capacity", getLiquidCp(x, T, P)},
-        {"heat of vaporisation", getLiquidHv(x, T)},
+        {"heat of vaporisation", getLiquidHv(x, T, P)},
         {"saturation temperature of propane", liquidBubblePoint(data, x, P)},
     };
     for (const auto& property : properties)

@@ -137,7 +137,7 @@ void printLiquidState(Solver s)
     surfaceLiquidComposition(d, y, x);
     printf("The Mean Density of Liquid Phase:%6.3e [kg/m^3]\n", getLiquidRho(x, T1, P1));
     printf("The Mean Specific Heat Capacity of Liquid Phase:%6.3e  [J/(kg*K)]\n", getLiquidCp(x, T1, P1));
-    printf("The Mean Heat of Evaporation of Liquid Phase:%6.3e  [J/kg]\n", getLiquidHv(x, T1));
+    printf("The Mean Heat of Evaporation of Liquid Phase:%6.3e  [J/kg]\n", getLiquidHv(x, T1, P1));
     printf("The Bubble Point of the Liquid Phase:%6.3e [K]\n", liquidBubblePoint(d, x, P1));
     printf("Temperature at the liquid/gas phase interface:%6.3e [K]\n\n", T1);
 }

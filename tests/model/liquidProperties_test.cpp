@@ -8,24 +8,54 @@ namespace {
 const double atm = 101325.0;
 }
 
+// Latent heat of component c of the liquid x at (T, P).
+double latentHeat(int c, double T, const double* x, double P = atm)
+{
+    double L[2];
+    getLatentHeats(x, T, P, L);
+    return L[c];
+}
+
 // The latent heat is that of the liquid's own temperature, against published enthalpies of
 // vaporisation (NIST Chemistry WebBook: propane 425.4 kJ/kg at its normal boiling point from its
 // saturation tables, n-heptane 36.57 kJ/mol at 298.15 K and 31.77 kJ/mol at its normal boiling
-// point), falling to zero at the critical temperature.
+// point), below the critical temperature the pure fluid's whatever the liquid and the pressure.
 TEST(LiquidProperties, LatentHeatIsThatOfTheLiquidTemperature)
 {
     struct Case {
         int component;
         double T, expected; // K, J/kg
     };
+    const double x[] = {0.5, 0.5}, heptane[] = {0.0, 1.0};
     for (const Case& c : {Case{0, 231.04, 425.4e3}, Case{1, 298.15, 36.57e6 / 100.204},
-                          Case{1, 371.53, 31.77e6 / 100.204}, Case{0, 369.9, 0.0}, Case{1, 600.0, 0.0}}) {
+                          Case{1, 371.53, 31.77e6 / 100.204}}) {
         SCOPED_TRACE("component " + std::to_string(c.component) + " at " + std::to_string(c.T) + " K");
-        EXPECT_NEAR(getComponentLatentHeat(c.component, c.T), c.expected, 0.01 * c.expected + 1e-9);
+        EXPECT_NEAR(latentHeat(c.component, c.T, x), c.expected, 0.01 * c.expected);
+        EXPECT_EQ(latentHeat(c.component, c.T, x), latentHeat(c.component, c.T, heptane, 20 * atm));
     }
     // Toward the critical point the latent heat falls: n-heptane at 500 K has far less than at its
     // boiling point, which a latent heat taken at the saturation state of the pressure misses.
-    EXPECT_NEAR(getComponentLatentHeat(1, 500.0), 178e3, 3e3);
+    EXPECT_NEAR(latentHeat(1, 500.0, heptane, 20 * atm), 178e3, 3e3);
+}
+
+// Above propane's critical temperature (369.9 K) the pure fluid's latent heat is gone, but
+// propane dissolved in a heptane-rich liquid at high pressure still takes heat to leave it: its
+// partial latent heat, which falls smoothly with T and with no step in x down to a liquid with
+// none of it (toward which a well-mixed droplet evaporates it). n-heptane below its own critical
+// temperature keeps the pure fluid's.
+TEST(LiquidProperties, AboveItsCriticalTemperatureAComponentStillTakesHeatToLeave)
+{
+    const double P = 45 * atm, lean[] = {0.1, 0.9}, none[] = {0.0, 1.0}, trace[] = {1e-9, 1.0 - 1e-9};
+    double last = HUGE_VAL;
+    for (double T : {370.0, 380.0, 400.0, 415.0}) {
+        SCOPED_TRACE(T);
+        const double L = latentHeat(0, T, lean, P);
+        EXPECT_GT(L, 200e3);
+        EXPECT_LT(L, last);
+        last = L;
+        EXPECT_NEAR(latentHeat(0, T, trace, P), latentHeat(0, T, none, P), 1e-6 * L);
+        EXPECT_EQ(latentHeat(1, T, lean, P), latentHeat(1, T, none, atm));
+    }
 }
 
 // The mixture's latent heat is the components' at the liquid's temperature weighted by their
@@ -37,13 +67,14 @@ TEST(LiquidProperties, MixtureLatentHeatWeightsTheComponentsByMass)
     liquidMassFractions(x, w);
     EXPECT_NEAR(w[0], 44.097 / (44.097 + 100.204), 1e-4);
     EXPECT_DOUBLE_EQ(w[0] + w[1], 1.0);
-    for (double T : {240.0, 300.0, 360.0}) {
+    for (double T : {240.0, 300.0, 360.0, 400.0}) {
         SCOPED_TRACE(T);
-        EXPECT_NEAR(getLiquidHv(x, T), w[0] * getComponentLatentHeat(0, T) + w[1] * getComponentLatentHeat(1, T),
-                    1e-9 * getLiquidHv(x, T));
-        EXPECT_EQ(getLiquidHv(heptane, T), getComponentLatentHeat(1, T));
+        const double P = 45 * atm;
+        EXPECT_NEAR(getLiquidHv(x, T, P), w[0] * latentHeat(0, T, x, P) + w[1] * latentHeat(1, T, x, P),
+                    1e-9 * getLiquidHv(x, T, P));
+        EXPECT_EQ(getLiquidHv(heptane, T, P), latentHeat(1, T, heptane, P));
     }
-    EXPECT_GT(getLiquidHv(x, 240.0), getLiquidHv(x, 300.0));
+    EXPECT_GT(getLiquidHv(x, 240.0, atm), getLiquidHv(x, 300.0, atm));
 }
 
 // The cap of the surface temperature is the bubble point of the droplet's own liquid: the pure
@@ -109,8 +140,11 @@ TEST(LiquidProperties, StatesTheLibraryRejectsGiveNaN)
         EXPECT_TRUE(std::isnan(getLiquidRho(x, c.T, c.P)));
         EXPECT_TRUE(std::isnan(getLiquidCp(x, c.T, c.P)));
     }
-    EXPECT_TRUE(std::isnan(getLiquidHv(x, NAN)));
-    EXPECT_TRUE(std::isnan(getComponentLatentHeat(0, -10.0)));
+    EXPECT_TRUE(std::isnan(getLiquidHv(x, NAN, atm)));
+    for (const Case& c : {Case{-10.0, atm}, Case{400.0, -1.0}}) {
+        SCOPED_TRACE("T=" + std::to_string(c.T) + " P=" + std::to_string(c.P));
+        EXPECT_TRUE(std::isnan(latentHeat(0, c.T, x, c.P)) && std::isnan(latentHeat(1, c.T, x, c.P)));
+    }
     EXPECT_TRUE(std::isnan(getLiquidMaxT(x, -1.0)));
     EXPECT_TRUE(std::isnan(getLiquidMaxT(x, 1e9))); // above the critical pressure
 }

@@ -105,7 +105,7 @@ TEST_P(SurfaceTest, PointOneEntriesMatchHandComputedValues)
     const double* x = d.dropletComposition;
     double R1 = r.at(1, d.kR), R2 = r.at(2, d.kR), T1 = r.at(1, d.kT), T2 = r.at(2, d.kT);
     double P1 = r.at(1, d.kP), M1 = r.at(1, d.kMdot);
-    double rhol = getLiquidRho(x, T1, P1), cl = getLiquidCp(x, T1, P1), hv = getLiquidHv(x, T1);
+    double rhol = getLiquidRho(x, T1, P1), cl = getLiquidCp(x, T1, P1), hv = getLiquidHv(x, T1, P1);
     double rhof, lambdaf;
     std::vector<double> j(d.nsp);
     getTransport(&d, r.y(), 1, &rhof, &lambdaf, j.data());
@@ -151,8 +151,9 @@ TEST_P(SurfaceTest, PointOneEntriesMatchHandComputedValues)
         ASSERT_GE(getLiquidMaxT(x, P1), T1);
         double md = rhol * std::pow(R1, dimension) / dimension;
         // Each component evaporates with its own latent heat at the surface temperature.
-        double evaporation = (Y1 * M1 + j[0] * Af) * getComponentLatentHeat(0, T1)
-                             + (Y2 * M1 + j[1] * Af) * getComponentLatentHeat(1, T1);
+        double L[2];
+        getLatentHeats(x, T1, P1, L);
+        double evaporation = (Y1 * M1 + j[0] * Af) * L[0] + (Y2 * M1 + j[1] * Af) * L[1];
         FT1 = Tdot1 - (lambdaf * Af * (T2 - T1) / (R2 - R1) - evaporation) / (md * cl);
     }
     expectClose(r.res(1, d.kT), FT1, "F[T1]");
@@ -200,13 +201,14 @@ TEST_F(ResidualTest, WellMixedDropletFollowsItsComponentMasses)
     double inverseW = 0.0;
     for (size_t k = 1; k <= d.nsp; k++) inverseW += r.at(1, r.kY(k)) / d.gas->molecularWeight(k - 1);
     const size_t species[2] = {SolverRecord::C3H8, SolverRecord::nC7H16};
-    double evaporation = 0.0;
+    double evaporation = 0.0, L[2];
+    getLatentHeats(x, T1, P1, L);
     for (int c = 0; c < 2; c++) {
         const double Yc = r.at(1, r.kY(species[c])), flux = Yc * M1 + j[c] * Af;
         expectClose(r.res(1, d.kLiquid + c), mdot[c] + flux, "F[md]");
         expectClose(r.res(1, r.kY(species[c])),
                     Yc - getVapourPressure(x, c, T1) * d.gas->molecularWeight(c) * inverseW / P1, "F[Y1,droplet]");
-        evaporation += flux * getComponentLatentHeat(c, T1);
+        evaporation += flux * L[c];
         expectClose(r.res(3, d.kLiquid + c), 0.1 * (c + 1), "F[slot, point 3]");
         expectClose(r.res(2, d.kLiquid + c), 0.0, "F[slot, point 2]");
     }

@@ -87,7 +87,7 @@ TEST_F(DropletEvaporation, SquaredDiameterFallsLinearlyAtTheQuasiSteadyRate)
     const auto& surface = profiles->back().rows.front();
     const auto& ambient = profiles->front().rows.back();
     double Ts = surface[colT], P = surface[colP()];
-    auto q = quasiSteadyRate(mix, surface, ambient, getLiquidRho(dropletX, Ts, P), getLiquidHv(dropletX, Ts));
+    auto q = quasiSteadyRate(mix, surface, ambient, getLiquidRho(dropletX, Ts, P), getLiquidHv(dropletX, Ts, P));
     EXPECT_NEAR(-fit.slope, q.K, 0.3 * q.K) << "lambda " << q.lambda << ", cp " << q.cp << ", B " << q.B;
 }
 

@@ -52,6 +52,17 @@ enum class Fluid { Propane, nHeptane };
 double mixtureProperty(Output output, InputPair pair, double v1, double v2, const double x[2]);
 double fluidProperty(Output output, InputPair pair, double v1, double v2, Fluid fluid);
 
+// Latent heat of each component of the liquid propane + n-heptane of mole
+// fractions x at (T, P) [J/kg], into L = {propane, n-heptane}. Below the
+// component's critical temperature it is the pure fluid's at T, the enthalpy
+// of its saturated vapour less that of its saturated liquid. At and above
+// it, where the pure fluid has no two phases (its latent heat fell to zero
+// at the critical point) but the component still leaves a liquid mixture
+// with heat, it is the component's partial latent heat in the liquid: its
+// ideal-gas enthalpy less its partial molar enthalpy in the liquid at
+// (T, P, x), R T^2 (d ln phi_i/dT) at constant P and x per unit mass.
+void componentLatentHeats(double T, double P, const double x[2], double L[2]);
+
 // Critical pressure of propane + n-heptane of mole fractions x [Pa]: the
 // bubble points of that liquid exist below it only. Found on the phase
 // envelope, which is traced once per composition and thread; a pure fluid
