@@ -12,9 +12,10 @@ through the outer boundary must add up to what was there at the start:
 
 M_gas is the trapezoidal integral of rho A over radius (the rule the Lagrangian grid keeps
 exactly); the gas's elements and enthalpy are sums over the mass-coordinate cells around the
-points (half cells at the ends), which the species and energy equations balance; m_d = rho_l R^(m+1)/(m+1); the liquid's enthalpy is that of its
-vapour at the surface temperature less the heat of vaporisation, both from the project's
-property libraries; the gas leaves the domain with the outer point's state and the uniform mass
+points (half cells at the ends), which the species and energy equations balance; m_d = rho_l R^(m+1)/(m+1); the liquid's enthalpy is that of each
+component's vapour at the surface temperature less that component's latent heat there (as the
+surface balance takes it: the pure fluid's below its critical temperature, its partial latent heat
+in the liquid of the surface composition above it), both from the project's property libraries; the gas leaves the domain with the outer point's state and the uniform mass
 flux. Drifts are given relative to the evaporated mass (mass, elements) and to the heat its
 complete combustion would release (energy, lower heating value at 298.15 K).
 Reads the keys the run read (input.dat with the command-line overrides its summary.json records), the
@@ -128,6 +129,28 @@ def lower_heating_value(mech, y_liquid):
     return total
 
 
+LATENT_HEATS = {"C3H8": "L_propane", "nC7H16": "L_heptane"}
+
+
+def liquid_enthalpy(mech, liquid, T, masses):
+    """Enthalpy [J per unit area factor] of the liquid of component masses {species index: kg} at
+    the surface temperature T: each component's vapour enthalpy less its latent heat from the
+    liquidprops state liquid."""
+    total = 0.0
+    for k, m in masses.items():
+        h_vapour = mech.h_mass(np.array([T]), np.eye(len(mech.names))[:, [k]])[0]
+        total += m * (h_vapour - liquid[LATENT_HEATS[mech.names[k]]])
+    return total
+
+
+def surface_propane(history, t, default):
+    """The liquid's propane mole fraction at the surface at the step of time t (the history's
+    Xs_C3H8 column; default without it)."""
+    if "Xs_C3H8[-]" not in history:
+        return default
+    return float(history["Xs_C3H8[-]"][int(np.argmin(np.abs(history["t[s]"] - t)))])
+
+
 def carried_liquid(history, mech, t):
     """The liquid's mass by species index at the step of time t, from the history's md_NAME
     columns (each liquid model writes them; None for a history without them)."""
@@ -199,17 +222,15 @@ def budgets(folder, liquidprops):
         gas_energy = float(cells @ mech.h_mass(T, Y))
         liquid = liquid_state(liquidprops, x_propane, float(T[0]), float(P[0]))
         m_d = liquid["rho"] * R[0] ** dim / dim
-        h_vapour = sum(y * mech.h_mass(T[:1], np.eye(len(mech.names))[:, [k]])[0] for k, y in y_liquid.items())
-        liquid_energy = m_d * (h_vapour - liquid["hv"])
-        liquid_elements = m_d * sum(y * per_species_elements[k] for k, y in y_liquid.items())
-        carried = carried_liquid(run.history, mech, p.t)
+        # the liquid's own component masses where the history has them, which an evolving liquid needs
+        masses = carried_liquid(run.history, mech, p.t) or {k: y * m_d for k, y in y_liquid.items()}
+        m_d = sum(masses.values())
+        liquid_elements = sum(m * per_species_elements[k] for k, m in masses.items())
         liquid_species = np.zeros(len(mech.names))
-        for k, y in y_liquid.items():
-            liquid_species[k] = y * m_d
-        if carried:  # the liquid's own component masses, which an evolving liquid needs
-            m_d = sum(carried.values())
-            liquid_elements = sum(m * per_species_elements[k] for k, m in carried.items())
-            liquid_species[list(carried)] = list(carried.values())
+        liquid_species[list(masses)] = list(masses.values())
+        x_surface = surface_propane(run.history, p.t, x_propane)
+        surface = liquid if x_surface == x_propane else liquid_state(liquidprops, x_surface, float(T[0]), float(P[0]))
+        liquid_energy = liquid_enthalpy(mech, surface, float(T[0]), masses)
         rows.append(dict(t=p.t, gas=gas_mass, droplet=m_d, out=out_mass,
                          total=gas_mass + m_d + out_mass,
                          elements=gas_elements + liquid_elements + out_elements,
