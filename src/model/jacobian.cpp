@@ -14,6 +14,7 @@
 #include "linalg/blockTridiagonal.h"
 #include "model/fluxMaps.h"
 #include "model/gasState.h"
+#include "model/liquidModel.h"
 #include "model/radiation.h"
 #include "model/residue.h"
 
@@ -32,7 +33,7 @@ struct threadScratchTag {
     faceValuesTag left, right;
     std::vector<double> pointStorage, gradients, faceY;
     std::vector<double> leftMapX, rightMapX, leftFlux, rightFlux;
-    std::vector<double> dwdT, dwdP, dwdY;
+    std::vector<double> dwdT, dwdP, dwdY, dcpR;
 };
 
 } // namespace
@@ -69,6 +70,7 @@ void sizeScratch(threadScratchTag* s, UserData data, int t)
     s->dwdT.assign(nsp, 0.0);
     s->dwdP.assign(nsp, 0.0);
     s->dwdY.assign(nsp * nsp, 0.0);
+    s->dcpR.assign(nsp, 0.0);
 }
 
 // Sized for the record; the form of the flux maps asked of the transport manager with its gas
@@ -309,24 +311,28 @@ bool perturbColumn(jacobianWorkTag* w, threadScratchTag* s, const residualViewTa
     return ok;
 }
 
-// ----- the mass-fraction, pressure and mass-flux columns of points whose neighbours are
-// interior points, analytic in the state at the frozen transport properties: a mass fraction
-// moves the point's mole fractions, density and c_p and, through the frozen maps, the diffusive
-// fluxes of its two faces; the pressure moves the density; the mass flux the convection; and the
-// rows of the point and its neighbours are linear in those -----
+// ----- the temperature, mass-fraction, pressure and mass-flux columns of points whose
+// neighbours are interior points, analytic in the state at the frozen transport properties: the
+// temperature moves the point's density, c_p and enthalpies, the conduction and the faces'
+// thermal diffusion; a mass fraction moves the point's mole fractions, density and c_p and,
+// through the frozen maps, the diffusive fluxes of its two faces; the pressure moves the
+// density; the mass flux the convection; and the rows of the point and its neighbours are
+// linear in those -----
 
 bool analyticColumns(const jacobianWorkTag* w, size_t i)
 {
     return !w->quotientsOnly && i >= 3 && i + 2 <= w->npts;
 }
 
-// What the rows of interior point m make of its density, c_p, face fluxes and mass flux: per
-// cell 1/hc, per width 1/hw and the convection factor M/hw, the energy row's conduction K and
-// enthalpy-flux term E with their
-// factor A T'/c_p per unit G (G = Ru/2 sum_k c_p,k/R / W_k (jL_k + jR_k)), and the rest of that
-// row over rho c_p (heat release, source, loss, pressure change), read off the current row.
+// What the rows of interior point m make of its density, c_p, temperatures, face fluxes and
+// mass flux: per cell 1/hc, per width 1/hw and the convection factor M/hw, the energy row's
+// conduction K with the conductances of its faces (per unit temperature difference), its
+// enthalpy-flux term E = (A/c_p) G T' (G = Ru/2 sum_k c_p,k/R / W_k (jL_k + jR_k), T' with the
+// weights of T_m-1, T_m and T_m+1) and the factor A T'/c_p per unit G, and the rest of that row
+// over rho c_p (heat release, source, loss, pressure change), read off the current row.
 struct interiorTermsTag {
-    double perCell, perWidth, convection, K, E, perG, overRhoCp;
+    double perCell, perWidth, convection, K, conductanceLeft, conductanceRight, E, G, areaOverCp, perG, overRhoCp;
+    double weights[3];
 };
 
 interiorTermsTag interiorTerms(const jacobianWorkTag* w, const residualViewTag* r, size_t m)
@@ -338,7 +344,8 @@ interiorTermsTag interiorTerms(const jacobianWorkTag* w, const residualViewTag* 
     const double hm = data->gasMass * (r->psi[m - 1] - r->psi[m - 2]), hp = data->gasMass * (r->psi[m] - r->psi[m - 1]);
     const double hw = hm + hp, hc = 0.5 * hw;
     const double Tm = before[kT], T0 = y[kT], Tp = after[kT];
-    const double gradient = -hp / (hm * hw) * Tm + (hp - hm) / (hp * hm) * T0 + hm / (hp * hw) * Tp;
+    const double weights[3] = {-hp / (hm * hw), (hp - hm) / (hp * hm), hm / (hp * hw)};
+    const double gradient = weights[0] * Tm + weights[1] * T0 + weights[2] * Tp;
     const pointValuesTag& p = w->base.points[m - 1];
     const faceValuesTag &left = w->base.faces[m - 2], &right = w->base.faces[m - 1];
     double G = 0.0;
@@ -350,6 +357,11 @@ interiorTermsTag interiorTerms(const jacobianWorkTag* w, const residualViewTag* 
     t.convection = y[data->kMdot] * t.perWidth;
     t.K = (right.rho * right.area2 * right.lambda * (Tp - T0) / hp - left.rho * left.area2 * left.lambda * (T0 - Tm) / hm)
           / (hc * p.cp);
+    t.conductanceLeft = left.rho * left.area2 * left.lambda / hm / (hc * p.cp);
+    t.conductanceRight = right.rho * right.area2 * right.lambda / hp / (hc * p.cp);
+    std::copy(weights, weights + 3, t.weights);
+    t.G = G;
+    t.areaOverCp = p.area / p.cp;
     t.perG = p.area * gradient / p.cp;
     t.E = t.perG * G;
     t.overRhoCp = w->F0[(m - 1) * nvar + kT] - r->ydot[(m - 1) * nvar + kT] - t.convection * (Tp - Tm) + t.K - t.E;
@@ -480,6 +492,77 @@ bool massFluxColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i
     return finiteColumn(w, b);
 }
 
+// The change of the thermal diffusion of face f per unit temperature of its point on side sign
+// (+1 right, -1 left), in dflux (zero where the face has none); false where it has none.
+bool thermalDiffusionChange(const jacobianWorkTag* w, const residualViewTag* r, size_t f, double sign, double* dflux)
+{
+    const double* thermal = thermalVelocities(&w->fluxMaps, f);
+    std::fill(dflux, dflux + w->nsp, 0.0);
+    if (!thermal) return false;
+    const double perSpacing = sign / w->spacing[f - 1];
+    for (size_t k = 0; k < w->nsp; k++) dflux[k] = thermal[k] * faceMassFraction(w, r->data, r->y, f, k) * perSpacing;
+    return true;
+}
+
+// Column T of point i in the rows of its neighbour m = i + side: its convection, conduction and
+// enthalpy flux (T_i weighs in m's gradient), and its face toward i's thermal diffusion.
+void neighbourTemperatureColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i, int side,
+                                const interiorTermsTag& t, const double* dflux, double* column)
+{
+    const UserDataTag* data = r->data;
+    const size_t m = i + side;
+    std::fill(column, column + w->nvar, 0.0);
+    column[data->kT] = -side * t.convection - (side < 0 ? t.conductanceRight : t.conductanceLeft)
+                       + t.areaOverCp * t.G * t.weights[1 - side];
+    if (!dflux) return;
+    const faceValuesTag& face = w->base.faces[side < 0 ? m - 1 : m - 2];
+    for (size_t k = 0; k < w->nsp; k++) column[data->kY + k] = -side * dflux[k] * face.area * t.perCell;
+    column[data->kY + data->kBath - 1] = 0.0;
+    column[data->kT] += enthalpyFluxChange(w, r, m, t, dflux);
+}
+
+// Column T of point i: at fixed pressure and composition the temperature moves the density
+// (-rho/T), c_p, every c_p,k/R and h_k/RT (the heat release: at fixed production rates, whose
+// derivatives the chemistry adds), the conduction, the enthalpy flux and thermal diffusion.
+bool temperatureColumn(const jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i,
+                       const interiorTermsTag* terms, double cj, SUNMatrix J)
+{
+    const UserDataTag* data = r->data;
+    const size_t nsp = w->nsp, kT = data->kT;
+    const pointValuesTag& p = w->base.points[i - 1];
+    const faceValuesTag &left = w->base.faces[i - 2], &right = w->base.faces[i - 1];
+    const double* Y = r->y + (i - 1) * w->nvar + data->kY;
+    const double T = r->y[(i - 1) * w->nvar + kT];
+    const double* invW = data->gas->inverseMolecularWeights().data();
+    double* dcpR = s->dcpR.data();
+    setGasState(s->gas, data, r->y, i);
+    s->gas->getCp_R_derivative(dcpR);
+    double dcp = 0.0, dG = 0.0, heat = 0.0;
+    for (size_t k = 0; k < nsp; k++) {
+        dcp += Y[k] * invW[k] * dcpR[k];
+        dG += dcpR[k] * invW[k] * (left.flux[k] + right.flux[k]);
+        heat += p.omega[k] * p.cpR[k]; // d(T sum_k omega_k h_k/RT)/dT
+    }
+    dcp *= Ru;
+    double *dleft = s->leftFlux.data(), *dright = s->rightFlux.data();
+    const bool thermalLeft = thermalDiffusionChange(w, r, i - 1, 1.0, dleft);
+    const bool thermal = thermalDiffusionChange(w, r, i, -1.0, dright) || thermalLeft;
+    const interiorTermsTag& t = terms[1];
+    const columnBlocksTag b = columnBlocks(w, i, kT, J);
+    std::fill(b.own, b.own + w->nvar, 0.0);
+    b.own[kT] = cj + t.conductanceLeft + t.conductanceRight + (t.K - t.E - t.overRhoCp) * dcp / p.cp
+                + t.perG * 0.5 * Ru * dG + t.areaOverCp * t.G * t.weights[1] + Ru * heat / (p.rho * p.cp);
+    if (thermal) {
+        for (size_t k = 0; k < nsp; k++) b.own[data->kY + k] = (dright[k] * right.area - dleft[k] * left.area) * t.perCell;
+        b.own[kT] += enthalpyFluxChange(w, r, i, t, dleft) + enthalpyFluxChange(w, r, i, t, dright);
+    }
+    neighbourTemperatureColumn(w, r, i, -1, terms[0], thermal ? dleft : nullptr, b.before);
+    neighbourTemperatureColumn(w, r, i, 1, terms[2], thermal ? dright : nullptr, b.after);
+    addDensityChange(w, r, i, t, -p.rho / T, b.own, b.after);
+    b.own[data->kY + data->kBath - 1] = 0.0;
+    return finiteColumn(w, b);
+}
+
 // Column Y_j of point i in the three blocks it enters, with the terms of points i - 1, i and
 // i + 1; false when an entry is not finite.
 bool speciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i,
@@ -501,9 +584,12 @@ bool speciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residual
     return finiteColumn(w, b);
 }
 
-// Every column of point i: the mass-fraction, pressure and mass-flux columns analytic where its
-// neighbours are interior points, the others (and every column next to a boundary) by
-// difference quotients.
+// A resolved liquid's point i, where there is one, is at the gas pressure of point i.
+bool liquidReadsPressure(const UserDataTag* data, size_t i) { return resolvesLiquid(data) && i <= data->liquidPoints; }
+
+// Every column of point i: the temperature, mass-fraction, pressure and mass-flux columns
+// analytic where its neighbours are interior points, the others (the radius, every column next
+// to a boundary, the pressure where a resolved liquid reads it) by difference quotients.
 bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, double cj,
                   const double* ewt, double h, SUNMatrix J)
 {
@@ -520,10 +606,12 @@ bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag
         bool ok;
         if (analytic && species)
             ok = speciesColumn(w, s, r, i, terms, c - kY, cj, J);
-        else if (analytic && c == r->data->kP)
+        else if (analytic && c == r->data->kP && !liquidReadsPressure(r->data, i))
             ok = pressureColumn(w, r, i, terms, cj, J);
         else if (analytic && c == r->data->kMdot)
             ok = massFluxColumn(w, r, i, terms, J);
+        else if (analytic && c == r->data->kT)
+            ok = temperatureColumn(w, s, r, i, terms, cj, J);
         else
             ok = perturbColumn(w, s, r, i, c, cj, increment(w->y[k], w->yp[k], ewt[k], h), J);
         if (!ok) return false;

@@ -222,6 +222,38 @@ protected:
         return worst;
     }
 
+    // The columns of point (an interior point whose neighbours are interior points) that are
+    // analytic, against the quotients they replace, in the rows of point - 1, point and point + 1.
+    void expectAnalyticColumnsEqualQuotients(double c_j, size_t point)
+    {
+        SUNMatrix analytic = structured(c_j), quotients = structured(c_j, true);
+        const double* v = N_VGetArrayPointer(y);
+        const size_t nvar = data.nvar;
+        for (size_t i = point - 1; i <= point + 1; i++)
+            for (size_t m = 0; m < nvar; m++) {
+                double term = 0.0;
+                for (int offset = -1; offset <= 1; offset++) {
+                    const size_t other = i + offset;
+                    if (other < 1 || other > data.npts) continue;
+                    const double* q = SUNBlockTridiagonalMatrix_Block(quotients, i - 1, offset);
+                    for (size_t c = 0; c < nvar; c++)
+                        term = std::max(term, std::fabs(q[c * nvar + m] * v[(other - 1) * nvar + c]));
+                }
+                const int offset = int(point) - int(i);
+                const double* q = SUNBlockTridiagonalMatrix_Block(quotients, i - 1, offset);
+                const double* a = SUNBlockTridiagonalMatrix_Block(analytic, i - 1, offset);
+                for (size_t c = data.kT; c <= data.kMdot; c++) {
+                    const size_t k = (point - 1) * nvar + c;
+                    const double inc = std::max(std::sqrt(DBL_EPSILON) * std::fabs(v[k]), 1.0 / ewt[k]);
+                    EXPECT_NEAR(a[c * nvar + m], q[c * nvar + m],
+                                1e-5 * std::fabs(q[c * nvar + m]) + 100.0 * DBL_EPSILON * term / inc)
+                        << "row " << (i - 1) * nvar + m << ", column " << k << ", c_j " << c_j;
+                }
+            }
+        SUNMatDestroy(analytic);
+        SUNMatDestroy(quotients);
+    }
+
     SUNMatrix structured(double cj, bool quotientsOnly = false)
     {
         SUNMatrix J = SUNBlockTridiagonalMatrix(data.npts, data.nvar, ctx);
@@ -264,12 +296,15 @@ TEST_P(StructuredJacobianTest, EveryRowAgreesWithinTheFrozenTransport)
     SUNMatDestroy(J);
 }
 
-// With gradients on every face, the analytic mass-fraction, pressure and mass-flux columns
-// equal the difference quotients they replace (at the same frozen transport), to the quotients'
-// rounding, entry by entry of every row: so also the small terms a row's largest entries would
-// hide (the enthalpy flux of a neighbour, thermal diffusion). The increments of the mass
+// With gradients on every face, the analytic columns (temperature, mass fractions, pressure, mass
+// flux) equal the difference quotients they replace (at the same frozen transport), to the
+// quotients' rounding, entry by entry of every row: so also the small terms a row's largest
+// entries would hide (the enthalpy flux of a neighbour, thermal diffusion, the heat release's
+// change with temperature). A quotient's rounding is that of its row's largest term over the
+// column's increment; a term's size is an entry times its variable. The increments of the mass
 // fractions and fluxes are taken large enough (1e-9 and 1e-11 absolute) for the quotients to
-// stand clear of the rows' rounding.
+// stand clear of the rows' rounding; c_j both small, so that it does not hide the small terms of
+// the diagonal, and as large as the integrator's, so that its own terms stand out.
 TEST_P(StructuredJacobianTest, AnalyticColumnsEqualTheirQuotients)
 {
     const double P0 = 101325.0;
@@ -277,29 +312,13 @@ TEST_P(StructuredJacobianTest, AnalyticColumnsEqualTheirQuotients)
     setPoint(3, 200e-6, 1500.0, P0, 2.2e-9, {{"C3H8", 0.03}, {"O2", 0.12}, {"CO2", 0.06}, {"H2O", 0.05}});
     setPoint(4, 350e-6, 1900.0, P0, 2.3e-9, {{"C3H8", 0.005}, {"O2", 0.16}, {"CO2", 0.08}, {"H2O", 0.07}});
     setPoint(5, 550e-6, 1600.0, P0, 2.4e-9, {{"O2", 0.2}, {"CO2", 0.02}, {"H2O", 0.01}});
+    const double* v = N_VGetArrayPointer(y);
     for (size_t k = 0; k < data.neq; k++) {
         const size_t m = k % data.nvar;
         const double atol = m == data.kMdot ? 1e-11 : m >= data.kY && m < data.kY + data.nsp ? 1e-9 : 0.0;
-        if (atol > 0.0) ewt[k] = 1.0 / (1e-6 * std::fabs(N_VGetArrayPointer(y)[k]) + atol);
+        if (atol > 0.0) ewt[k] = 1.0 / (1e-6 * std::fabs(v[k]) + atol);
     }
-    SUNMatrix analytic = structured(cj), quotients = structured(cj, true);
-    // Point 3 is the one whose neighbours are interior points: its columns in the rows of 2, 3, 4.
-    const size_t nvar = data.nvar, point = 3;
-    for (size_t i = point - 1; i <= point + 1; i++)
-        for (size_t m = 0; m < nvar; m++) {
-            const int offset = int(point) - int(i);
-            double scale = 0.0;
-            for (size_t c = 0; c < nvar; c++)
-                scale = std::max(scale, std::fabs(SUNBlockTridiagonalMatrix_Block(quotients, i - 1, offset)[c * nvar + m]));
-            for (size_t c = data.kY; c <= data.kMdot; c++) {
-                const double expected = SUNBlockTridiagonalMatrix_Block(quotients, i - 1, offset)[c * nvar + m];
-                EXPECT_NEAR(SUNBlockTridiagonalMatrix_Block(analytic, i - 1, offset)[c * nvar + m], expected,
-                            1e-5 * std::fabs(expected) + 1e-8 * scale)
-                    << "row " << (i - 1) * nvar + m << ", column " << (point - 1) * nvar + c;
-            }
-        }
-    SUNMatDestroy(analytic);
-    SUNMatDestroy(quotients);
+    for (double c_j : {1.0, cj}) expectAnalyticColumnsEqualQuotients(c_j, 3);
 }
 
 // Two threads, each with gas objects of its own, give the same residual and Jacobian as one; in
