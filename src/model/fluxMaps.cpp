@@ -95,19 +95,18 @@ void applyFluxMap(const fluxMapsTag* m, size_t face, const double* v, double* fl
 }
 
 // Dense: the map's column j (e_j against the reference) less map X (X against the reference).
-void addFluxMapDirection(const fluxMapsTag* m, size_t face, size_t j, const double* mapX, double scale,
-                         double* flux)
+void fluxMapDirection(const fluxMapsTag* m, size_t face, size_t j, const double* mapX, double scale, double* out)
 {
     const size_t nsp = m->nsp;
     const double* map = mapOf(m, face);
     if (m->dense) {
         const double* column = map + j * nsp;
-        for (size_t k = 0; k < nsp; k++) flux[k] += scale * (column[k] - mapX[k]);
+        for (size_t k = 0; k < nsp; k++) out[k] = scale * (column[k] - mapX[k]);
         return;
     }
     const double *c = map + nsp, aj = map[j];
-    for (size_t k = 0; k < nsp; k++) flux[k] -= scale * (c[k] * aj + mapX[k]);
-    flux[j] += scale * aj;
+    for (size_t k = 0; k < nsp; k++) out[k] = -scale * (c[k] * aj + mapX[k]);
+    out[j] += scale * aj;
 }
 
 const double* thermalVelocities(const fluxMapsTag* m, size_t face)

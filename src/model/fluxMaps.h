@@ -33,9 +33,8 @@ void buildFluxMap(fluxMapsTag* m, size_t face, gas::Transport* trans, const doub
 // fluxes = map v, for the gradients v of the face (nsp), or for the mole fractions X of one of its
 // points as the directions below take them.
 void applyFluxMap(const fluxMapsTag* m, size_t face, const double* v, double* fluxes);
-// flux += scale map (e_j - X), the fluxes' change as the mole fractions X of a point of the face
+// out = scale map (e_j - X), the fluxes' change as the mole fractions X of a point of the face
 // move towards species j (mapX: applyFluxMap of X).
-void addFluxMapDirection(const fluxMapsTag* m, size_t face, size_t j, const double* mapX, double scale,
-                         double* flux);
+void fluxMapDirection(const fluxMapsTag* m, size_t face, size_t j, const double* mapX, double scale, double* out);
 // The thermal velocities of face i, nullptr where it has none.
 const double* thermalVelocities(const fluxMapsTag* m, size_t face);

@@ -29,28 +29,29 @@ void getGradientsBetween(const UserDataTag* data, const double* y, size_t i, con
     *gradT = (right[data->kT] - left[data->kT]) / dr;
 }
 
+void setFaceState(gas::IdealGasMix* gas, const UserDataTag* data, const double* y, size_t i)
+{
+    const size_t nsp = data->nsp;
+    double* Yf = transportScratch(nsp);
+    const double* left = y + (i - 1) * data->nvar;
+    const double* right = left + data->nvar;
+    for (size_t k = 0; k < nsp; k++) Yf[k] = 0.5 * (left[data->kY + k] + right[data->kY + k]);
+    gas->setTemperature(0.5 * (left[data->kT] + right[data->kT]));
+    gas->setMassFractions_NoNorm(Yf);
+    gas->setPressure(left[data->kP]);
+}
+
 void getFaceTransport(gas::IdealGasMix* gas, gas::Transport* trans, const UserDataTag* data, const double* y,
                       size_t i, const double* Xleft, const double* Xright, double* rhof, double* lambdaf,
                       double* fluxes)
 {
-    const size_t nsp = data->nsp;
-    double* Yf = transportScratch(nsp);
-    double* gradX = Yf + nsp;
+    double* gradX = transportScratch(data->nsp) + data->nsp;
     double gradT = 0.0;
     getGradientsBetween(data, y, i, Xleft, Xright, gradX, &gradT);
-
-    const double* left = y + (i - 1) * data->nvar;
-    const double* right = left + data->nvar;
-    for (size_t k = 0; k < nsp; k++) Yf[k] = 0.5 * (left[data->kY + k] + right[data->kY + k]);
-    const double Tf = 0.5 * (left[data->kT] + right[data->kT]);
-
-    gas->setTemperature(Tf);
-    gas->setMassFractions_NoNorm(Yf);
-    gas->setPressure(left[data->kP]);
-
+    setFaceState(gas, data, y, i);
     *rhof = gas->density();
     *lambdaf = trans->thermalConductivity();
-    trans->getSpeciesFluxes(1, &gradT, nsp, gradX, nsp, fluxes);
+    trans->getSpeciesFluxes(1, &gradT, data->nsp, gradX, data->nsp, fluxes);
 }
 
 void getTransport(UserData data, const double* y, size_t i, double* rhof, double* lambdaf,

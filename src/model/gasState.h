@@ -24,6 +24,9 @@ inline void setGas(UserData data, const double* y, size_t i) { setGasState(data-
 // gradients are taken in radius. The gas object is left in the face state.
 void getTransport(UserData data, const double* y, size_t i, double* rhof, double* lambdaf,
                   double* fluxes);
+// The gas object in the state of face i+1/2: the mean temperature and mass fractions of both
+// points, the pressure of point i.
+void setFaceState(gas::IdealGasMix* gas, const UserDataTag* data, const double* y, size_t i);
 // The same in a given gas object and transport manager, from the mole fractions of both points
 // (nsp each).
 void getFaceTransport(gas::IdealGasMix* gas, gas::Transport* trans, const UserDataTag* data, const double* y,

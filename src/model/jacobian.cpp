@@ -34,6 +34,8 @@ struct threadScratchTag {
     std::vector<double> pointStorage, gradients, faceY;
     std::vector<double> leftMapX, rightMapX, leftFlux, rightFlux;
     std::vector<double> dwdT, dwdP, dwdY, dcpR;
+    std::vector<double> enthalpyWeights, massRates; // of the point's species columns
+    std::vector<double> perDensity;                 // W_k / rho of the point's production rates
 };
 
 } // namespace
@@ -71,6 +73,9 @@ void sizeScratch(threadScratchTag* s, UserData data, int t)
     s->dwdP.assign(nsp, 0.0);
     s->dwdY.assign(nsp * nsp, 0.0);
     s->dcpR.assign(nsp, 0.0);
+    s->enthalpyWeights.assign(3 * nsp, 0.0);
+    s->massRates.assign(nsp, 0.0);
+    s->perDensity.assign(nsp, 0.0);
 }
 
 // Sized for the record; the form of the flux maps asked of the transport manager with its gas
@@ -169,7 +174,8 @@ void frozenFace(jacobianWorkTag* w, const residualViewTag* r, size_t face, doubl
     addThermalDiffusion(w, r, face, gradT, f->flux);
 }
 
-// Values at the current state, and the rows they give with the frozen fluxes.
+// Values at the current state, and the rows they give with the frozen fluxes: the faces' fluxes
+// are their maps' of the gradients.
 bool evaluateCurrentState(jacobianWorkTag* w, const residualViewTag* r)
 {
     UserData data = r->data;
@@ -181,14 +187,17 @@ bool evaluateCurrentState(jacobianWorkTag* w, const residualViewTag* r)
                       })
            && overPoints(w, 1, N - 1, 1,
                          [&](size_t i, threadScratchTag* s) {
-                             evaluateFace(s->gas, s->trans, r, i, &w->base.points[i - 1], &w->base.points[i],
-                                          &w->base.faces[i - 1]);
+                             faceValuesTag& face = w->base.faces[i - 1];
+                             setFaceState(s->gas, data, r->y, i);
+                             face.rho = s->gas->density();
+                             face.lambda = s->trans->thermalConductivity();
+                             faceAreas(r, i, &face.area, &face.area2);
                              buildFaceMap(w, r, i, s);
                              double gradT = 0.0;
                              getGradientsBetween(data, r->y, i, moleFractionsOf(w, i), moleFractionsOf(w, i + 1),
                                                  s->gradients.data(), &gradT);
                              w->spacing[i - 1] = faceSpacing(data, r->y, i, &gradT);
-                             double* flux = w->base.faces[i - 1].flux;
+                             double* flux = face.flux;
                              applyFluxMap(&w->fluxMaps, i, s->gradients.data(), flux);
                              std::copy(flux, flux + w->nsp, mappedFlux(w, i));
                              addThermalDiffusion(w, r, i, gradT, flux);
@@ -256,9 +265,11 @@ moleFractionStepTag moleFractionStep(const UserDataTag* data, const pointValuesT
 
 // Mapped fluxes of face i with its point on side sign (+1: the face's right point, -1: its left
 // point) perturbed: the map is linear, so they follow from the current ones, the map times the
-// point's current mole fractions (mapX) and the map's column j, without a product per column.
+// point's current mole fractions (mapX) and the map's column j, without a product per column;
+// change is scratch.
 void perturbedFaceFluxes(jacobianWorkTag* w, const residualViewTag* r, size_t face, double sign,
-                         const moleFractionStepTag& step, const double* mapX, double* flux, double* gradT)
+                         const moleFractionStepTag& step, const double* mapX, double* change, double* flux,
+                         double* gradT)
 {
     const size_t nsp = w->nsp;
     const double dr = faceSpacing(r->data, r->y, face, gradT);
@@ -266,7 +277,8 @@ void perturbedFaceFluxes(jacobianWorkTag* w, const residualViewTag* r, size_t fa
     const double* current = mappedFlux(w, face);
     for (size_t k = 0; k < nsp; k++) flux[k] = ratio * current[k];
     if (step.species < 0) return;
-    addFluxMapDirection(&w->fluxMaps, face, static_cast<size_t>(step.species), mapX, sign * step.b / dr, flux);
+    fluxMapDirection(&w->fluxMaps, face, static_cast<size_t>(step.species), mapX, sign * step.b / dr, change);
+    for (size_t k = 0; k < nsp; k++) flux[k] += change[k];
 }
 
 // The values of point i and of its faces with column c perturbed (y already is): the faces with
@@ -281,11 +293,11 @@ void perturbedValues(jacobianWorkTag* w, threadScratchTag* s, const residualView
     const moleFractionStepTag step = moleFractionStep(r->data, current, c, inc);
     double gradT = 0.0;
     if (i > 1) {
-        perturbedFaceFluxes(w, r, i - 1, 1.0, step, s->leftMapX.data(), s->left.flux, &gradT);
+        perturbedFaceFluxes(w, r, i - 1, 1.0, step, s->leftMapX.data(), s->gradients.data(), s->left.flux, &gradT);
         frozenFace(w, r, i - 1, gradT, &s->left);
     }
     if (i < w->npts) {
-        perturbedFaceFluxes(w, r, i, -1.0, step, s->rightMapX.data(), s->right.flux, &gradT);
+        perturbedFaceFluxes(w, r, i, -1.0, step, s->rightMapX.data(), s->gradients.data(), s->right.flux, &gradT);
         frozenFace(w, r, i, gradT, &s->right);
     }
 }
@@ -375,8 +387,7 @@ void fluxDerivatives(const jacobianWorkTag* w, const residualViewTag* r, size_t 
                      size_t j, const double* mapX, double* dflux)
 {
     const double dr = w->spacing[f - 1];
-    std::fill(dflux, dflux + w->nsp, 0.0);
-    addFluxMapDirection(&w->fluxMaps, f, j, mapX, sign * moleStep / dr, dflux);
+    fluxMapDirection(&w->fluxMaps, f, j, mapX, sign * moleStep / dr, dflux);
     const double* thermal = thermalVelocities(&w->fluxMaps, f);
     if (!thermal) return;
     const double* left = r->y + (f - 1) * w->nvar;
@@ -395,22 +406,6 @@ double enthalpyFluxChange(const jacobianWorkTag* w, const residualViewTag* r, si
     return t.perG * 0.5 * Ru * dG;
 }
 
-// Column Y_j of point i in the rows of its neighbour m = i + side (side -1 or +1), whose face
-// toward i changes by dflux and whose convection carries Y_j of i.
-void neighbourSpeciesColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i, int side,
-                            const interiorTermsTag& t, size_t j, const double* dflux, double* column)
-{
-    const UserDataTag* data = r->data;
-    const size_t m = i + side;
-    // The face toward i is m's right face (side -1) or its left face (side +1).
-    const faceValuesTag& face = w->base.faces[side < 0 ? m - 1 : m - 2];
-    std::fill(column, column + w->nvar, 0.0);
-    for (size_t k = 0; k < w->nsp; k++) column[data->kY + k] = -side * dflux[k] * face.area * t.perCell;
-    column[data->kY + j] -= side * t.convection;
-    column[data->kY + data->kBath - 1] = 0.0;
-    column[data->kT] = enthalpyFluxChange(w, r, m, t, dflux);
-}
-
 // Adds what a change drho of point i's density makes of its own rows (the production rates over
 // rho, the energy row's terms over rho c_p, its radius row) and of the radius row of point i + 1.
 void addDensityChange(const jacobianWorkTag* w, const residualViewTag* r, size_t i, const interiorTermsTag& t,
@@ -424,21 +419,6 @@ void addDensityChange(const jacobianWorkTag* w, const residualViewTag* r, size_t
     const double below = previous.rho * previous.area + p.rho * p.area, above = p.rho * p.area + next.rho * next.area;
     own[data->kR] += 2.0 * p.area * drho / (below * below);
     after[data->kR] += 2.0 * p.area * drho / (above * above);
-}
-
-// Column Y_j of point i in its own rows, but for its density's change.
-void ownSpeciesColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i, const interiorTermsTag& t,
-                      size_t j, double cj, const double* dleft, const double* dright, double dcp, double* column)
-{
-    const UserDataTag* data = r->data;
-    const pointValuesTag& p = w->base.points[i - 1];
-    const faceValuesTag &left = w->base.faces[i - 2], &right = w->base.faces[i - 1];
-    std::fill(column, column + w->nvar, 0.0);
-    for (size_t k = 0; k < w->nsp; k++)
-        column[data->kY + k] = (dright[k] * right.area - dleft[k] * left.area) * t.perCell;
-    column[data->kY + j] += cj;
-    column[data->kT] = (t.K - t.E - t.overRhoCp) * dcp / p.cp + enthalpyFluxChange(w, r, i, t, dleft)
-                       + enthalpyFluxChange(w, r, i, t, dright);
 }
 
 // The column's entries in the blocks of point i - 1, i and i + 1 of J.
@@ -563,25 +543,82 @@ bool temperatureColumn(const jacobianWorkTag* w, threadScratchTag* s, const resi
     return finiteColumn(w, b);
 }
 
-// Column Y_j of point i in the three blocks it enters, with the terms of points i - 1, i and
-// i + 1; false when an entry is not finite.
+// Entries of a column outside the species rows that no term of the column reaches: zero.
+void clearOtherRows(const UserDataTag* data, size_t nvar, double* column)
+{
+    column[data->kR] = column[data->kT] = 0.0;
+    std::fill(column + data->kP, column + nvar, 0.0);
+}
+
+// What every species column of interior point i reads of the point and its neighbours: the
+// weights c_p,k/R / W_k of the enthalpy fluxes of points i - 1, i and i + 1 (nsp each), and the
+// mass production rates W_k omega_k of point i.
+void prepareSpeciesColumns(const jacobianWorkTag* w, threadScratchTag* s, size_t i)
+{
+    const size_t nsp = w->nsp;
+    const double* invW = s->gas->inverseMolecularWeights().data();
+    const double* W = s->gas->molecularWeights().data();
+    for (int side = -1; side <= 1; side++) {
+        const double* cpR = w->base.points[i - 1 + side].cpR;
+        double* g = s->enthalpyWeights.data() + (side + 1) * nsp;
+        for (size_t k = 0; k < nsp; k++) g[k] = cpR[k] * invW[k];
+    }
+    const double* omega = w->base.points[i - 1].omega;
+    for (size_t k = 0; k < nsp; k++) s->massRates[k] = W[k] * omega[k];
+}
+
+// Column Y_j of point i in the three blocks it enters, in one pass over the species: its own
+// rows (the faces' fluxes, the production rates over the density), those of its neighbours (the
+// face toward i), and the three energy rows' enthalpy fluxes; then the convection, the energy
+// rows' c_p and density terms and the radius rows. False when an entry is not finite.
 bool speciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i,
                    const interiorTermsTag* terms, size_t j, double cj, SUNMatrix J)
 {
     const UserDataTag* data = r->data;
-    const pointValuesTag& p = w->base.points[i - 1];
+    const size_t nsp = w->nsp, kY = data->kY, bath = kY + data->kBath - 1;
+    const pointValuesTag &p = w->base.points[i - 1], &previous = w->base.points[i - 2], &next = w->base.points[i];
+    const faceValuesTag &left = w->base.faces[i - 2], &right = w->base.faces[i - 1];
+    const interiorTermsTag &tb = terms[0], &t = terms[1], &ta = terms[2];
     const double Wj = data->gas->molecularWeights()[j];
     const double moleStep = p.Wbar / Wj, drho = -p.rho * p.Wbar / Wj, dcp = Ru * p.cpR[j] / Wj;
     double *dleft = s->leftFlux.data(), *dright = s->rightFlux.data();
     fluxDerivatives(w, r, i - 1, 1.0, moleStep, j, s->leftMapX.data(), dleft);
     fluxDerivatives(w, r, i, -1.0, moleStep, j, s->rightMapX.data(), dright);
-    const columnBlocksTag b = columnBlocks(w, i, data->kY + j, J);
-    ownSpeciesColumn(w, r, i, terms[1], j, cj, dleft, dright, dcp, b.own);
-    neighbourSpeciesColumn(w, r, i, -1, terms[0], j, dleft, b.before);
-    neighbourSpeciesColumn(w, r, i, 1, terms[2], j, dright, b.after);
-    addDensityChange(w, r, i, terms[1], drho, b.own, b.after);
-    b.own[data->kY + data->kBath - 1] = -1.0;
-    return finiteColumn(w, b);
+    const columnBlocksTag b = columnBlocks(w, i, kY + j, J);
+    const double ownLeft = left.area * t.perCell, ownRight = right.area * t.perCell;
+    const double beforeLeft = left.area * tb.perCell, afterRight = right.area * ta.perCell;
+    const double perDensity = drho / (p.rho * p.rho);
+    const double *gBefore = s->enthalpyWeights.data(), *gOwn = gBefore + nsp, *gAfter = gOwn + nsp;
+    const double* massRates = s->massRates.data();
+    double *own = b.own + kY, *before = b.before + kY, *after = b.after + kY;
+    double sumOwn = 0.0, sumBefore = 0.0, sumAfter = 0.0, zeroUnlessInfinite = 0.0;
+    // The sums in any order: so the loop runs in vector registers.
+#pragma omp simd reduction(+ : sumOwn, sumBefore, sumAfter, zeroUnlessInfinite)
+    for (size_t k = 0; k < nsp; k++) {
+        own[k] = dright[k] * ownRight - dleft[k] * ownLeft + massRates[k] * perDensity;
+        before[k] = dleft[k] * beforeLeft;
+        after[k] = -dright[k] * afterRight;
+        sumOwn += gOwn[k] * (dleft[k] + dright[k]);
+        sumBefore += gBefore[k] * dleft[k];
+        sumAfter += gAfter[k] * dright[k];
+        zeroUnlessInfinite += 0.0 * (own[k] + before[k] + after[k]);
+    }
+    for (double* column : {b.own, b.before, b.after}) clearOtherRows(data, w->nvar, column);
+    b.own[kY + j] += cj;
+    b.before[kY + j] += tb.convection;
+    b.after[kY + j] -= ta.convection;
+    b.own[bath] = -1.0;
+    b.before[bath] = b.after[bath] = 0.0;
+    const double perG = 0.5 * Ru;
+    b.own[data->kT] = (t.K - t.E - t.overRhoCp) * dcp / p.cp + t.perG * perG * sumOwn - t.overRhoCp * drho / p.rho;
+    b.before[data->kT] = tb.perG * perG * sumBefore;
+    b.after[data->kT] = ta.perG * perG * sumAfter;
+    const double below = previous.rho * previous.area + p.rho * p.area, above = p.rho * p.area + next.rho * next.area;
+    b.own[data->kR] = 2.0 * p.area * drho / (below * below);
+    b.after[data->kR] = 2.0 * p.area * drho / (above * above);
+    zeroUnlessInfinite += 0.0 * (b.own[data->kT] + b.before[data->kT] + b.after[data->kT] + b.own[data->kR]
+                                 + b.after[data->kR]);
+    return zeroUnlessInfinite == 0.0;
 }
 
 // A resolved liquid's point i, where there is one, is at the gas pressure of point i.
@@ -597,8 +634,10 @@ bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag
     if (i < w->npts) applyFluxMap(&w->fluxMaps, i, moleFractionsOf(w, i), s->rightMapX.data());
     const bool analytic = analyticColumns(w, i);
     interiorTermsTag terms[3];
-    if (analytic)
+    if (analytic) {
         for (int side = -1; side <= 1; side++) terms[side + 1] = interiorTerms(w, r, i + side);
+        prepareSpeciesColumns(w, s, i);
+    }
     const size_t kY = r->data->kY;
     for (size_t c = 0; c < w->nvar; c++) {
         const size_t k = (i - 1) * w->nvar + c;
@@ -619,38 +658,49 @@ bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag
     return true;
 }
 
-// Adds the production-rate terms of interior point i: -W_k w_k / rho in the species rows and
-// sum_k h_k w_k / (rho c_p) in the energy row, for the derivatives of w at fixed rho, c_p and
-// h (the difference quotients hold w and take the rest), and so the radiative loss's terms.
-// False when an entry is not finite.
+// Adds the production-rate terms of interior point i: -W_k w_k / rho in the species rows (but
+// the bath gas's closure) and sum_k h_k w_k / (rho c_p) in the energy row, for the derivatives of w
+// at fixed rho, c_p and h (the columns hold w and take the rest), and so the radiative loss's
+// terms. False when an entry is not finite.
 bool addChemistry(const jacobianWorkTag* w, threadScratchTag* s, UserData data, size_t i, SUNMatrix J)
 {
-    const size_t nsp = w->nsp, nvar = w->nvar;
+    const size_t nsp = w->nsp, nvar = w->nvar, kY = data->kY, bath = data->kBath - 1;
     setGasState(s->gas, data, w->y.data(), i);
     s->gas->getNetProductionRatesDerivatives(s->dwdT.data(), s->dwdP.data(), s->dwdY.data());
     const pointValuesTag& p = w->base.points[i - 1];
     const double T = w->y[(i - 1) * nvar + data->kT];
     const double* W = data->gas->molecularWeights().data();
+    double* perDensity = s->perDensity.data();
+    for (size_t k = 0; k < nsp; k++) perDensity[k] = W[k] / p.rho;
+    const double perHeat = Ru * T / (p.rho * p.cp);
     double* D = SUNBlockTridiagonalMatrix_Block(J, i - 1, 0);
+    double zeroUnlessInfinite = 0.0;
     auto addColumn = [&](size_t c, const double* dw) {
         double* column = D + c * nvar;
+        double* rows = column + kY;
+        const double closure = rows[bath];
         double dH = 0.0;
+#pragma omp simd reduction(+ : dH, zeroUnlessInfinite)
         for (size_t k = 0; k < nsp; k++) {
             dH += dw[k] * p.hRT[k];
-            if (k + 1 == data->kBath) continue;
-            column[data->kY + k] -= W[k] * dw[k] / p.rho;
+            rows[k] -= perDensity[k] * dw[k];
+            zeroUnlessInfinite += 0.0 * rows[k];
         }
-        column[data->kT] += Ru * T * dH / (p.rho * p.cp);
+        rows[bath] = closure;
+        column[data->kT] += perHeat * dH;
     };
     addColumn(data->kT, s->dwdT.data());
     addColumn(data->kP, s->dwdP.data());
-    for (size_t j = 0; j < nsp; j++) addColumn(data->kY + j, s->dwdY.data() + j * nsp);
+    for (size_t j = 0; j < nsp; j++) addColumn(kY + j, s->dwdY.data() + j * nsp);
     addRadiationDerivatives(data, w->y.data(), i, &p, D);
-    return allFinite(D, nvar * nvar);
+    for (size_t c = 0; c < nvar; c++) zeroUnlessInfinite += 0.0 * D[c * nvar + data->kT]; // the energy row
+    return zeroUnlessInfinite == 0.0;
 }
 
 // The points of each of three groups, three apart, are perturbed at the same time: the points
-// and faces one perturbation touches lie apart from those of the others.
+// and faces one perturbation touches lie apart from those of the others. An interior point's
+// production-rate terms are added to its diagonal block once its columns are in (no other
+// point's columns enter that block), while the block is in cache.
 int assemble(UserData data, jacobianWorkTag* w, double t, double cj, const double* ewt, double h, SUNMatrix J)
 {
     residualViewTag r = residualView(data, t, w->y.data(), w->yp.data(), w->F0.data());
@@ -659,13 +709,11 @@ int assemble(UserData data, jacobianWorkTag* w, double t, double cj, const doubl
     const long N = static_cast<long>(w->npts);
     for (long group = 1; group <= 3; group++)
         if (!overPoints(w, group, N, 3, [&](size_t i, threadScratchTag* s) {
-                return perturbPoint(w, s, &r, i, cj, ewt, h, J);
+                return perturbPoint(w, s, &r, i, cj, ewt, h, J)
+                       && (i == 1 || i == w->npts || addChemistry(w, s, data, i, J));
             }))
             return 1;
-    const bool ok = overPoints(w, 2, N - 1, 1, [&](size_t i, threadScratchTag* s) {
-        return addChemistry(w, s, data, i, J);
-    });
-    return ok ? 0 : 1;
+    return 0;
 }
 
 } // namespace
