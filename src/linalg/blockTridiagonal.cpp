@@ -1,15 +1,16 @@
 #include "linalg/blockTridiagonal.h"
 
+#include "linalg/blockPartition.h"
+
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <omp.h>
 
@@ -317,43 +318,6 @@ template <class T> void subtractDenseSchur(const T* C, int n, const T* G, T* D, 
             for (int r = 0; r < n; r++) D[j * n + r] -= C[k * n + r] * G[j * n + k];
 }
 
-// ----- crews: the threads sharing one elimination sweep -----
-
-// With four threads each sweep is worked by a crew of two: the products of a row are split
-// between them by columns, the rest is done by one member at a time, and they meet between
-// steps that depend on each other. Alone, a thread does all.
-struct CrewSharedTag {
-    std::atomic<int> arrived{0}, generation{0};
-    sunindextype flag = 0; // the sweep's result, set by the first member
-};
-
-struct CrewTag {
-    int member, size;
-    CrewSharedTag* shared;
-};
-
-bool leads(const CrewTag& crew) { return crew.member == 0; }
-
-// The member's share of n columns: [begin, end).
-int shareBegin(const CrewTag& crew, int n) { return n * crew.member / crew.size; }
-int shareEnd(const CrewTag& crew, int n) { return n * (crew.member + 1) / crew.size; }
-
-// Waits until every member has arrived. The wait spins (a step lasts microseconds), giving the
-// processor away after a while in case the machine has fewer cores than threads.
-void meet(const CrewTag& crew)
-{
-    if (crew.size == 1) return;
-    CrewSharedTag* s = crew.shared;
-    const int generation = s->generation.load(std::memory_order_acquire);
-    if (s->arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == crew.size) {
-        s->arrived.store(0, std::memory_order_relaxed);
-        s->generation.store(generation + 1, std::memory_order_release);
-        return;
-    }
-    for (int spins = 0; s->generation.load(std::memory_order_acquire) == generation; spins++)
-        if (spins > 2000) std::this_thread::yield();
-}
-
 // ----- the solver -----
 
 // The coupling of a row to the neighbour eliminated before it. When sparse enough it is read
@@ -368,31 +332,44 @@ struct CouplingTag {
     size_t capacity;
 };
 
+// What the elimination in more than two parts keeps between the setup and the solves, and its
+// workspace; allocated at the first setup that needs it and grown as needed.
+struct PartitionStore {
+    double* spikes; // per row of the interior parts (the rows from the first interior one to
+                    // the last): its coupling to its part's upper separator, eliminated
+    double* sweeps; // per interior part, 3 blocks: the separator's row carried through the part
+                    // (two, by turns) and its accumulated Schur update
+    double* reduced;  // per separator 2 blocks: its couplings to the separators above and below
+                      // (the one below replaced by its eliminated form)
+    double* solution; // n per row: an interior part's solution with its separators at zero
+    size_t capacity[4];
+};
+
 struct BlockSolverContent {
     bool single;      // factors and substitutions in single precision
-    int threads;      // the two halves of the elimination run in parallel with two or more
-                      // (and blocks as inParallel takes them), each by a crew of
-                      // two with four or more (and blocks of at least minimumCrewBlock rows,
-                      // minimumSolveCrewBlock in the solves)
+    int threads;      // the parts of the elimination run in parallel with two or more (and
+                      // blocks as inParallel takes them); see planElimination
+    int parts;        // of the last setup, 2 or more, separated by the rows of separators
+    int* separators;  // parts + 1 entries, as partitionRows gives them
     int* pivots;      // n per block row
     double* rowScale; // powers of two that bring each row's largest entry to [1, 2)
-    double* partial;  // n per half: a crew's second member's part of a product in the solve
-                      // (n floats of it in single precision)
-    float* rounded;   // single precision: n x n per half, a block on its way into its place, and
+    float* rounded;   // single precision: n x n per part, a block on its way into its place, and
                       // the right-hand side during a solve
+    size_t roundedLength, separatorsLength;
     bool keepMatrix;  // single-precision factors apart from the matrix, which stays as filled
     float* factors;   // their storage, 3 blocks per block row as the matrix, while kept
     CouplingTag* couplings; // one per interface k, between block rows k and k + 1
     bool* transposed;       // per block row: its eliminated coupling is held transposed
     int interfaces;
+    PartitionStore store;
     sunindextype lastFlag;
 };
 
 BlockSolverContent* solver(SUNLinearSolver S) { return static_cast<BlockSolverContent*>(S->content); }
 
-// The halves go to two threads on blocks of the plain loops and from this block size on: the
-// library calls on blocks in between are too short for the buffer lock OpenBLAS takes in them,
-// which two threads then contend for.
+// The parts go to threads of their own on blocks of the plain loops and from this block size on:
+// the library calls on blocks in between are too short for the buffer lock OpenBLAS takes in
+// them, which threads then contend for.
 const int minimumParallelBlock = 32;
 
 bool inParallel(const BlockSolverContent* c, const BlockMatrixContent* m)
@@ -400,35 +377,33 @@ bool inParallel(const BlockSolverContent* c, const BlockMatrixContent* m)
     return c->threads > 1 && (m->n < smallBlock || m->n >= minimumParallelBlock);
 }
 
-// Below these block sizes the meetings of a crew cost more than the shared work saves: a
-// solve's share of a row is far smaller than the factorisation's.
-const int minimumCrewBlock = 40, minimumSolveCrewBlock = 100;
+// An interior part's row costs about this many rows of an outer part (measured on the
+// 116-species droplet's blocks): besides the row's own elimination, its spike and the separator's
+// row carried through it, a solve and two products of blocks more.
+const double interiorRowCost = 2.5;
 
-// Threads working the two halves: 1, 2, or 4 on blocks of at least crewBlock rows.
-int teamSize(const BlockSolverContent* c, const BlockMatrixContent* m, int crewBlock)
+// Parts of the elimination: two (the halves from both ends, the middle row between them) for one
+// or two threads; from three on, one per thread, as far as the rows allow.
+int planParts(const BlockSolverContent* c, const BlockMatrixContent* m)
 {
-    if (c->threads >= 4 && m->n >= crewBlock) return 4;
-    return inParallel(c, m) ? 2 : 1;
+    if (c->threads < 3 || !inParallel(c, m)) return 2;
+    return partsFor(m->blocks, c->threads);
 }
+
+// Threads working the parts: one, or one per part.
+int teamSize(const BlockSolverContent* c, const BlockMatrixContent* m) { return inParallel(c, m) ? c->parts : 1; }
 
 // Threads of the parallel region of a team: all the solver's, even those the team leaves idle.
 // A region smaller than the program's others makes the OpenMP runtime park the threads it leaves
 // out, and the next region with all of them then waits for them to wake.
 int regionSize(const BlockSolverContent* c, int team) { return team > 1 ? std::max(team, c->threads) : 1; }
 
-// Runs work(half, first, dir, crew) for the halves this thread of the team takes part in: half
-// 0 from the top row (first 0, dir +1), half 1 from the bottom row (dir -1). A team smaller than
-// asked for (no threads to spare) falls back to one thread per half, or one for both in turn.
-template <class Work> void workHalves(const BlockMatrixContent* m, int team, CrewSharedTag* shared, Work work)
+// Runs work(part) for the parts this thread of the region takes: each its own, or in turn when
+// the region has fewer threads than parts (one thread: all of them, in order).
+template <class Work> void workParts(int parts, Work work)
 {
     const int threads = omp_get_num_threads(), thread = omp_get_thread_num();
-    const int crewSize = team >= 4 && threads >= 4 ? 2 : 1;
-    for (int half = 0; half < 2; half++) {
-        const int firstThread = threads == 1 ? 0 : half * crewSize;
-        if (thread >= firstThread && thread < firstThread + crewSize)
-            work(half, half == 0 ? 0 : m->blocks - 1, half == 0 ? 1 : -1,
-                 CrewTag{thread - firstThread, crewSize, shared + half});
-    }
+    for (int p = thread; p < parts; p += threads) work(p);
 }
 
 // A coupling is multiplied from its non-zeros when at most this share of its entries is
@@ -493,8 +468,8 @@ template <class T> T* entries(const BlockSolverContent* c, const BlockMatrixCont
 
 // Row i equilibrated in place; in single precision also rounded to floats in the same pass, into
 // the factors' storage when the matrix is kept, otherwise each block through the scratch block of
-// the half (a block read as doubles and written as floats must not overlap itself).
-template <class T> void prepareRow(const BlockSolverContent* c, const BlockMatrixContent* m, int i, int half)
+// the part (a block read as doubles and written as floats must not overlap itself).
+template <class T> void prepareRow(const BlockSolverContent* c, const BlockMatrixContent* m, int i, int scratch)
 {
     const int n = m->n;
     findRowScales(m, c->rowScale, i);
@@ -502,7 +477,7 @@ template <class T> void prepareRow(const BlockSolverContent* c, const BlockMatri
     for (int offset = firstOffset(i); offset <= lastOffset(m, i); offset++) {
         double* b = block(m, i, offset);
         if constexpr (std::is_same_v<T, float>) {
-            float* rounded = c->factors != nullptr ? entries<float>(c, m, i, offset) : c->rounded + half * blockLength(m);
+            float* rounded = c->factors != nullptr ? entries<float>(c, m, i, offset) : c->rounded + scratch * blockLength(m);
             for (int col = 0; col < n; col++)
                 for (int row = 0; row < n; row++)
                     rounded[col * n + row] = static_cast<float>(b[col * n + row] * scale[row]);
@@ -559,24 +534,20 @@ template <class T> void addMultiple(T* __restrict y, T a, const T* __restrict x,
 }
 
 // D <- D - C G for the coupling block C = (row, offset) and the neighbour's eliminated coupling
-// G, dense: the crew's members each take their share of D's columns. From the non-zeros (the
-// first member alone), G is transposed in place (its rows contiguous; the back substitution
+// G, dense, or from the non-zeros: then G is transposed in place (its rows contiguous; the back substitution
 // follows) and the product gathered transposed in the coupling's dense block, each non-zero
 // C_rk adding C_rk times row k of G to row r, then subtracted from D.
 template <class T>
-void subtractSchur(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, T* D,
-                   const CrewTag& crew)
+void subtractSchur(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, T* D)
 {
     const CouplingTag* k = couplingOf(c, row, offset);
     const int n = m->n, neighbour = row + offset;
     T* productTransposed = entries<T>(c, m, row, offset);
     T* Z = entries<T>(c, m, neighbour, -offset);
     if (!k->compressed) {
-        const size_t begin = static_cast<size_t>(shareBegin(crew, n)) * n;
-        subtractDenseSchur(productTransposed, n, Z + begin, D + begin, shareEnd(crew, n) - shareBegin(crew, n));
+        subtractDenseSchur(productTransposed, n, Z, D, n);
         return;
     }
-    if (!leads(crew)) return;
     transposeInPlace(Z, n);
     c->transposed[neighbour] = true;
     std::fill(productTransposed, productTransposed + blockLength(m), T(0));
@@ -610,63 +581,222 @@ template <class T> sunindextype factorDiagonal(const BlockSolverContent* c, cons
     return info > 0 ? static_cast<sunindextype>(i) * m->n + info : info;
 }
 
-// Block LU from both ends towards the middle row, the two halves independent: the rows from
-// first towards middle (dir +1 from the top, -1 from the bottom) each have their diagonal block
-// less the coupling to the row before times that row's eliminated coupling factored, and their
-// coupling to the next row replaced by its eliminated form G = D^{-1} U. In a crew the last
-// member prepares the next row while the first factors the diagonal block. Sets the crew's flag
-// to the result of factorDiagonal's first failure, or 0.
+// Block LU of an outer part, from the matrix's end first towards its separator (dir +1 from the
+// top, -1 from the bottom): each row has its diagonal block less the coupling to the row before
+// times that row's eliminated coupling factored, and its coupling to the next row replaced by
+// its eliminated form G = D^{-1} U. Returns the result of factorDiagonal's first failure, or 0.
 template <class T>
-void eliminate(const BlockSolverContent* c, const BlockMatrixContent* m, int first, int middle, int dir,
-               const CrewTag& crew)
+sunindextype eliminate(const BlockSolverContent* c, const BlockMatrixContent* m, int first, int separator, int dir,
+                       int scratch)
 {
-    const int n = m->n, begin = shareBegin(crew, n), columns = shareEnd(crew, n) - begin, half = dir > 0 ? 0 : 1;
-    if (leads(crew) && first != middle) prepareRow<T>(c, m, first, half);
-    for (int i = first; i != middle; i += dir) {
-        meet(crew); // the row before done
-        if (i != first) {
-            subtractSchur(c, m, i, -dir, entries<T>(c, m, i, 0), crew);
-            meet(crew);
-        }
-        if (leads(crew)) crew.shared->flag = factorDiagonal<T>(c, m, i);
-        if (crew.member == crew.size - 1 && i + dir != middle) {
-            prepareRow<T>(c, m, i + dir, half);
+    const int n = m->n;
+    if (first != separator) prepareRow<T>(c, m, first, scratch);
+    for (int i = first; i != separator; i += dir) {
+        if (i != first) subtractSchur(c, m, i, -dir, entries<T>(c, m, i, 0));
+        const sunindextype flag = factorDiagonal<T>(c, m, i);
+        if (flag != 0) return flag;
+        if (i + dir != separator) {
+            prepareRow<T>(c, m, i + dir, scratch);
             compressCoupling<T>(c, m, i + dir, -dir);
         }
-        meet(crew);
-        if (crew.shared->flag != 0) return;
-        solveBlock(entries<T>(c, m, i, 0), n, c->pivots + static_cast<size_t>(i) * n,
-                   entries<T>(c, m, i, dir) + static_cast<size_t>(begin) * n, columns);
-        if (leads(crew)) c->transposed[i] = false;
+        solveBlock(entries<T>(c, m, i, 0), n, c->pivots + static_cast<size_t>(i) * n, entries<T>(c, m, i, dir), n);
+        c->transposed[i] = false;
     }
+    return 0;
 }
 
-// The middle row takes both eliminated neighbours.
-template <class T> sunindextype eliminateMiddle(const BlockSolverContent* c, const BlockMatrixContent* m, int middle)
+// ----- interior parts: eliminated from their top row down, with a spike -----
+
+bool isInterior(const BlockSolverContent* c, int p) { return p > 0 && p < c->parts - 1; }
+
+// The rows of part p: from first towards (not including) separator in steps of dir.
+struct PartRowsTag {
+    int first, separator, dir;
+};
+
+PartRowsTag rowsOf(const BlockSolverContent* c, const BlockMatrixContent* m, int p)
 {
-    const CrewTag alone{0, 1, nullptr};
-    prepareRow<T>(c, m, middle, 0);
-    for (int dir = -1; dir <= 1; dir += 2) {
-        const int neighbour = middle + dir;
-        if (neighbour >= 0 && neighbour < m->blocks) {
-            compressCoupling<T>(c, m, middle, dir);
-            subtractSchur(c, m, middle, dir, entries<T>(c, m, middle, 0), alone);
-        }
-    }
-    return factorDiagonal<T>(c, m, middle);
+    if (p == c->parts - 1) return {m->blocks - 1, c->separators[p], -1};
+    return {c->separators[p] + 1, c->separators[p + 1], 1};
 }
 
-// The whole factorisation; the first failure of factorDiagonal, or 0.
+template <class T> T* storeBlock(double* base, const BlockMatrixContent* m, size_t index)
+{
+    return reinterpret_cast<T*>(base) + index * blockLength(m);
+}
+
+// The eliminated coupling F_i of interior row i to its part's upper separator.
+template <class T> T* spike(const BlockSolverContent* c, const BlockMatrixContent* m, int i)
+{
+    return storeBlock<T>(c->store.spikes, m, static_cast<size_t>(i - c->separators[1] - 1));
+}
+
+// Of interior part p: the separator's row carried to the part's row (which = 0, 1 by turns) and
+// the separator's accumulated Schur update (which = 2).
+template <class T> T* carried(const BlockSolverContent* c, const BlockMatrixContent* m, int p, int which)
+{
+    return storeBlock<T>(c->store.sweeps, m, 3 * static_cast<size_t>(p - 1) + which);
+}
+
+// Of separator k (1 .. parts - 1): its coupling to separator k - 1 (side 0) or k + 1 (side 1).
+template <class T> T* reducedCoupling(const BlockSolverContent* c, const BlockMatrixContent* m, int k, int side)
+{
+    return storeBlock<T>(c->store.reduced, m, 2 * static_cast<size_t>(k - 1) + side);
+}
+
+// D <- D - C B for the coupling block C = (row, offset), from its non-zeros when compressed, and
+// the n x n blocks B and D.
+template <class T>
+void subtractCouplingProduct(const BlockSolverContent* c, const BlockMatrixContent* m, int row, int offset, const T* B,
+                             T* D)
+{
+    const CouplingTag* k = couplingOf(c, row, offset);
+    const int n = m->n;
+    if (!k->compressed) {
+        subtractDenseSchur(entries<T>(c, m, row, offset), n, B, D, n);
+        return;
+    }
+    for (int j = 0; j < n; j++)
+        for (int col = 0; col < n; col++) {
+            const T b = B[static_cast<size_t>(j) * n + col];
+            for (size_t p = k->columnStart[col]; p < k->columnStart[col + 1]; p++)
+                D[static_cast<size_t>(j) * n + k->rows[p]] -= static_cast<T>(k->values[p]) * b;
+        }
+}
+
+// The spike of row i: the row's coupling to the separator above (first row) or less that
+// coupling times the spike of the row before, solved with the row's factored diagonal block.
+template <class T> void makeSpike(const BlockSolverContent* c, const BlockMatrixContent* m, int i, bool first)
+{
+    T* F = spike<T>(c, m, i);
+    if (first)
+        std::copy(entries<T>(c, m, i, -1), entries<T>(c, m, i, -1) + blockLength(m), F);
+    else {
+        std::fill(F, F + blockLength(m), T(0));
+        subtractCouplingProduct(c, m, i, -1, spike<T>(c, m, i - 1), F);
+    }
+    solveBlock(entries<T>(c, m, i, 0), m->n, c->pivots + static_cast<size_t>(i) * m->n, F, m->n);
+}
+
+// The separator s above the part holds x_s's row: D_s x_s + ... + V_i x_i = ..., with V at first
+// its coupling U_s to the part's first row. With x_i = y_i - G_i x_{i+1} - F_i x_s, row i leaves
+// the update -V_i F_i of D_s and V_{i+1} = -V_i G_i (V_i and V_{i+1} by turns in the part's two
+// blocks).
+template <class T> void carrySeparator(const BlockSolverContent* c, const BlockMatrixContent* m, int p, int i)
+{
+    const int n = m->n, s = c->separators[p], a = s + 1, turn = (i - a) % 2;
+    T *update = carried<T>(c, m, p, 2), *next = carried<T>(c, m, p, 1 - turn);
+    const T *F = spike<T>(c, m, i), *G = entries<T>(c, m, i, 1);
+    std::fill(next, next + blockLength(m), T(0));
+    if (i == a) {
+        subtractCouplingProduct(c, m, s, 1, F, update);
+        subtractCouplingProduct(c, m, s, 1, G, next);
+        return;
+    }
+    const T* V = carried<T>(c, m, p, turn);
+    subtractDenseSchur(V, n, F, update, n);
+    subtractDenseSchur(V, n, G, next, n);
+}
+
+// Block LU of interior part p from its first row down, as an outer part's, and besides: the
+// spike of each row, and the row of the separator above carried through the part.
+template <class T> sunindextype eliminateInterior(const BlockSolverContent* c, const BlockMatrixContent* m, int p)
+{
+    const int n = m->n, a = c->separators[p] + 1, t = c->separators[p + 1];
+    prepareRow<T>(c, m, a, p);
+    std::fill(carried<T>(c, m, p, 2), carried<T>(c, m, p, 2) + blockLength(m), T(0));
+    for (int i = a; i != t; i++) {
+        if (i != a) subtractSchur(c, m, i, -1, entries<T>(c, m, i, 0));
+        const sunindextype flag = factorDiagonal<T>(c, m, i);
+        if (flag != 0) return flag;
+        if (i + 1 != t) {
+            prepareRow<T>(c, m, i + 1, p);
+            compressCoupling<T>(c, m, i + 1, -1);
+        }
+        solveBlock(entries<T>(c, m, i, 0), n, c->pivots + static_cast<size_t>(i) * n, entries<T>(c, m, i, 1), n);
+        c->transposed[i] = false;
+        makeSpike<T>(c, m, i, i == a);
+        carrySeparator<T>(c, m, p, i);
+    }
+    return 0;
+}
+
+// The separators' rows equilibrated and their couplings compressed before the parts start (the
+// parts read them; the part below a separator carries its row).
+template <class T> void prepareSeparators(const BlockSolverContent* c, const BlockMatrixContent* m)
+{
+    for (int k = 1; k < c->parts; k++) {
+        const int s = c->separators[k];
+        prepareRow<T>(c, m, s, 0);
+        for (int dir = -1; dir <= 1; dir += 2)
+            if (s + dir >= 0 && s + dir < m->blocks) compressCoupling<T>(c, m, s, dir);
+    }
+}
+
+// Separator k takes the eliminated parts beside it: the update of its diagonal block from each,
+// and its couplings to the separators beyond them (through interior parts).
+template <class T> void takeParts(const BlockSolverContent* c, const BlockMatrixContent* m, int k)
+{
+    const int s = c->separators[k];
+    T* D = entries<T>(c, m, s, 0);
+    if (s - 1 > c->separators[k - 1]) {
+        if (k >= 2) {
+            T* above = reducedCoupling<T>(c, m, k, 0);
+            std::fill(above, above + blockLength(m), T(0));
+            subtractCouplingProduct(c, m, s, -1, spike<T>(c, m, s - 1), above);
+        }
+        subtractSchur(c, m, s, -1, D);
+    }
+    if (s + 1 >= c->separators[k + 1]) return;
+    if (k == c->parts - 1) {
+        subtractSchur(c, m, s, 1, D);
+        return;
+    }
+    const int turn = (c->separators[k + 1] - s - 1) % 2;
+    const T* update = carried<T>(c, m, k, 2);
+    for (size_t e = 0; e < blockLength(m); e++) D[e] += update[e];
+    std::copy(carried<T>(c, m, k, turn), carried<T>(c, m, k, turn) + blockLength(m), reducedCoupling<T>(c, m, k, 1));
+}
+
+// The separators' own system, block tridiagonal, factored from the top: the first failure of
+// factorDiagonal, or 0.
+template <class T> sunindextype factorSeparators(const BlockSolverContent* c, const BlockMatrixContent* m)
+{
+    const int n = m->n;
+    for (int k = 1; k < c->parts; k++) {
+        const int s = c->separators[k];
+        takeParts<T>(c, m, k);
+        if (k >= 2)
+            subtractDenseSchur(reducedCoupling<T>(c, m, k, 0), n, reducedCoupling<T>(c, m, k - 1, 1),
+                               entries<T>(c, m, s, 0), n);
+        const sunindextype flag = factorDiagonal<T>(c, m, s);
+        if (flag != 0) return flag;
+        if (k + 1 < c->parts)
+            solveBlock(entries<T>(c, m, s, 0), n, c->pivots + static_cast<size_t>(s) * n,
+                       reducedCoupling<T>(c, m, k, 1), n);
+    }
+    return 0;
+}
+
+// Part p of the factorisation (p also names its scratch block).
+template <class T> sunindextype eliminatePart(const BlockSolverContent* c, const BlockMatrixContent* m, int p)
+{
+    if (isInterior(c, p)) return eliminateInterior<T>(c, m, p);
+    const PartRowsTag rows = rowsOf(c, m, p);
+    return eliminate<T>(c, m, rows.first, rows.separator, rows.dir, p);
+}
+
+// The whole factorisation; the first failure of factorDiagonal (by parts, then separators), or 0.
 template <class T> sunindextype factor(const BlockSolverContent* c, const BlockMatrixContent* m)
 {
-    const int middle = m->blocks / 2, team = teamSize(c, m, minimumCrewBlock);
-    CrewSharedTag halves[2];
+    const int team = teamSize(c, m);
+    std::vector<sunindextype> flags(c->parts);
+    prepareSeparators<T>(c, m);
 #pragma omp parallel num_threads(regionSize(c, team)) if (team > 1)
-    workHalves(m, team, halves, [&](int, int first, int dir, const CrewTag& crew) {
-        eliminate<T>(c, m, first, middle, dir, crew);
-    });
-    const sunindextype top = halves[0].flag, bottom = halves[1].flag;
-    return top != 0 ? top : bottom != 0 ? bottom : eliminateMiddle<T>(c, m, middle);
+    workParts(c->parts, [&](int p) { flags[p] = eliminatePart<T>(c, m, p); });
+    for (const sunindextype flag : flags)
+        if (flag != 0) return flag;
+    return factorSeparators<T>(c, m);
 }
 
 // The factors' own storage, allocated at the first setup that keeps the matrix in single
@@ -682,6 +812,36 @@ bool keptFactorsReady(BlockSolverContent* c, const BlockMatrixContent* m)
     return !needed || c->factors != nullptr;
 }
 
+// Grows the buffer at *p to hold length entries of size bytes; false when memory runs out.
+template <class E> bool reserve(E** p, size_t* capacity, size_t length)
+{
+    if (length <= *capacity) return true;
+    auto* grown = static_cast<E*>(std::realloc(*p, length * sizeof(E)));
+    if (grown == nullptr) return false;
+    *p = grown;
+    *capacity = length;
+    return true;
+}
+
+// The parts of this setup's elimination and the buffers they need; false when memory runs out.
+bool partitionReady(BlockSolverContent* c, const BlockMatrixContent* m)
+{
+    const int parts = planParts(c, m);
+    const size_t n = static_cast<size_t>(m->n), rows = static_cast<size_t>(m->blocks), block = blockLength(m);
+    if (!reserve(&c->separators, &c->separatorsLength, static_cast<size_t>(parts) + 1)
+        || !reserve(&c->rounded, &c->roundedLength, std::max(parts * block, rows * n)))
+        return false;
+    c->parts = parts;
+    partitionRows(m->blocks, parts, interiorRowCost, c->separators);
+    if (parts < 3) return true;
+    PartitionStore* s = &c->store;
+    const size_t interiorRows = static_cast<size_t>(c->separators[parts - 1] - c->separators[1] - 1);
+    return reserve(&s->spikes, &s->capacity[0], interiorRows * block)
+           && reserve(&s->sweeps, &s->capacity[1], 3 * static_cast<size_t>(parts - 2) * block)
+           && reserve(&s->reduced, &s->capacity[2], 2 * static_cast<size_t>(parts - 1) * block)
+           && reserve(&s->solution, &s->capacity[3], rows * n);
+}
+
 int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
 {
     BlockSolverContent* c = solver(S);
@@ -690,7 +850,7 @@ int blockSolverSetup(SUNLinearSolver S, SUNMatrix A)
         return SUNLS_ILL_INPUT;
     }
     const BlockMatrixContent* m = settled(matrix(A));
-    if (!keptFactorsReady(c, m)) {
+    if (!keptFactorsReady(c, m) || !partitionReady(c, m)) {
         c->lastFlag = SUNLS_MEM_FAIL;
         return SUNLS_MEM_FAIL;
     }
@@ -707,79 +867,73 @@ template <class T> void solveDiagonal(const BlockSolverContent* c, const BlockMa
     solveBlock(entries<T>(c, m, i, 0), m->n, c->pivots + static_cast<size_t>(i) * m->n, part(m, x, i), 1);
 }
 
-// y <- y - C x (transposed: y <- y - C^T x) for the dense block C, by a crew of two (blocks of
-// library calls): transposed, each member takes its share of y's entries; otherwise its share of
-// C's columns, the second member gathering its part in partial, which the first subtracts once
-// they have met.
-template <class T>
-void subtractProductInCrew(const T* C, int n, bool transposed, const T* x, T* y, T* partial, const CrewTag& crew)
-{
-    const int begin = shareBegin(crew, n), count = shareEnd(crew, n) - begin;
-    const T* columns = C + static_cast<size_t>(begin) * n;
-    if (transposed) {
-        Lapack<T>::gemv("T", n, count, -1, columns, x, 1, y + begin);
-        return;
-    }
-    if (leads(crew))
-        Lapack<T>::gemv("N", n, count, -1, columns, x + begin, 1, y);
-    else
-        Lapack<T>::gemv("N", n, count, 1, columns, x + begin, 0, partial);
-    meet(crew);
-    if (leads(crew))
-        for (int r = 0; r < n; r++) y[r] -= partial[r];
-}
-
 // Forward substitution over the rows one elimination sweep factored.
-template <class T>
-void forward(const BlockSolverContent* c, const BlockMatrixContent* m, T* x, int first, int middle, int dir,
-             const CrewTag& crew, T* partial)
+template <class T> void forward(const BlockSolverContent* c, const BlockMatrixContent* m, T* x, int first, int separator, int dir)
 {
-    for (int i = first; i != middle; i += dir) {
-        if (i != first) {
-            if (crew.size > 1 && !couplingOf(c, i, -dir)->compressed)
-                subtractProductInCrew(entries<T>(c, m, i, -dir), m->n, false, part(m, x, i - dir), part(m, x, i),
-                                      partial, crew);
-            else if (leads(crew))
-                subtractCoupling(c, m, i, -dir, part(m, x, i - dir), part(m, x, i));
-        }
-        if (leads(crew)) solveDiagonal(c, m, i, x);
-        meet(crew);
+    for (int i = first; i != separator; i += dir) {
+        if (i != first) subtractCoupling(c, m, i, -dir, part(m, x, i - dir), part(m, x, i));
+        solveDiagonal(c, m, i, x);
     }
 }
 
-// Back substitution from the middle row outwards to first, with the eliminated couplings.
-template <class T>
-void backward(const BlockSolverContent* c, const BlockMatrixContent* m, T* x, int first, int middle, int dir,
-              const CrewTag& crew, T* partial)
+// Back substitution from the separator outwards to first, with the eliminated couplings.
+template <class T> void backward(const BlockSolverContent* c, const BlockMatrixContent* m, T* x, int first, int separator, int dir)
 {
-    for (int i = middle - dir; i != first - dir; i -= dir) {
-        if (crew.size > 1) {
-            subtractProductInCrew(entries<T>(c, m, i, dir), m->n, c->transposed[i], part(m, x, i + dir),
-                                  part(m, x, i), partial, crew);
-            meet(crew);
-        } else
-            subtractDenseProduct(entries<T>(c, m, i, dir), m->n, c->transposed[i], part(m, x, i + dir), part(m, x, i));
+    for (int i = separator - dir; i != first - dir; i -= dir)
+        subtractDenseProduct(entries<T>(c, m, i, dir), m->n, c->transposed[i], part(m, x, i + dir), part(m, x, i));
+}
+
+// Part p's forward substitution; an interior part also solves itself with its separators at
+// zero, for the separator above to take its share.
+template <class T> void forwardPart(const BlockSolverContent* c, const BlockMatrixContent* m, T* x, int p)
+{
+    const PartRowsTag rows = rowsOf(c, m, p);
+    forward(c, m, x, rows.first, rows.separator, rows.dir);
+    if (!isInterior(c, p)) return;
+    T* z = reinterpret_cast<T*>(c->store.solution);
+    std::copy(part(m, x, rows.first), part(m, x, rows.separator), part(m, z, rows.first));
+    std::fill(part(m, z, rows.separator), part(m, z, rows.separator + 1), T(0));
+    backward(c, m, z, rows.first, rows.separator, 1);
+}
+
+// The separators' rows less the parts beside them, then their own system solved.
+template <class T> void solveSeparators(const BlockSolverContent* c, const BlockMatrixContent* m, T* x)
+{
+    const T* z = reinterpret_cast<const T*>(c->store.solution);
+    const int n = m->n, parts = c->parts;
+    const int* sep = c->separators;
+    for (int k = 1; k < parts; k++) {
+        const int s = sep[k];
+        T* xs = part(m, x, s);
+        if (s - 1 > sep[k - 1]) subtractCoupling(c, m, s, -1, part(m, x, s - 1), xs);
+        if (s + 1 < sep[k + 1]) subtractCoupling(c, m, s, 1, k == parts - 1 ? part(m, x, s + 1) : part(m, z, s + 1), xs);
+        if (k >= 2) subtractDenseProduct(reducedCoupling<T>(c, m, k, 0), n, false, part(m, x, sep[k - 1]), xs);
+        solveDiagonal(c, m, s, x);
     }
+    for (int k = parts - 2; k >= 1; k--)
+        subtractDenseProduct(reducedCoupling<T>(c, m, k, 1), n, false, part(m, x, sep[k + 1]), part(m, x, sep[k]));
+}
+
+// Part p's back substitution from its separators; an interior part's rows also less their
+// spikes times the separator above.
+template <class T> void backwardPart(const BlockSolverContent* c, const BlockMatrixContent* m, T* x, int p)
+{
+    const PartRowsTag rows = rowsOf(c, m, p);
+    if (isInterior(c, p))
+        for (int i = rows.first; i < rows.separator; i++)
+            subtractDenseProduct(spike<T>(c, m, i), m->n, false, part(m, x, c->separators[p]), part(m, x, i));
+    backward(c, m, x, rows.first, rows.separator, rows.dir);
 }
 
 // Both substitutions on the row-scaled right-hand side x.
 template <class T> void substitute(const BlockSolverContent* c, const BlockMatrixContent* m, T* x)
 {
-    const int middle = m->blocks / 2, last = m->blocks - 1, team = teamSize(c, m, minimumSolveCrewBlock);
-    T* partial = reinterpret_cast<T*>(c->partial);
-    CrewSharedTag halves[2];
+    const int team = teamSize(c, m);
 #pragma omp parallel num_threads(regionSize(c, team)) if (team > 1)
-    workHalves(m, team, halves, [&](int half, int first, int dir, const CrewTag& crew) {
-        forward(c, m, x, first, middle, dir, crew, partial + static_cast<size_t>(half) * m->n);
-    });
-    for (int dir = -1; dir <= 1; dir += 2)
-        if (middle + dir >= 0 && middle + dir <= last)
-            subtractCoupling(c, m, middle, dir, part(m, x, middle + dir), part(m, x, middle));
-    solveDiagonal(c, m, middle, x);
+    workParts(c->parts, [&](int p) { forwardPart(c, m, x, p); });
+    solveSeparators(c, m, x);
 #pragma omp parallel num_threads(regionSize(c, team)) if (team > 1)
-    workHalves(m, team, halves, [&](int half, int first, int dir, const CrewTag& crew) {
-        backward(c, m, x, first, middle, dir, crew, partial + static_cast<size_t>(half) * m->n);
-    });
+    workParts(c->parts, [&](int p) { backwardPart(c, m, x, p); });
 }
 
 int blockSolverSolve(SUNLinearSolver S, SUNMatrix A, N_Vector x, N_Vector b, realtype)
@@ -836,8 +990,12 @@ int blockSolverFree(SUNLinearSolver S)
         BlockSolverContent* c = solver(S);
         std::free(c->pivots);
         std::free(c->rowScale);
-        std::free(c->partial);
         std::free(c->rounded);
+        std::free(c->separators);
+        std::free(c->store.spikes);
+        std::free(c->store.sweeps);
+        std::free(c->store.reduced);
+        std::free(c->store.solution);
         std::free(c->factors);
         freeCouplings(c->couplings, c->interfaces);
         std::free(c->transposed);
@@ -896,14 +1054,11 @@ SUNLinearSolver SUNLinSol_BlockTridiagonal(N_Vector y, SUNMatrix A, SUNContext c
         c->threads = 1;
         c->pivots = static_cast<int*>(std::calloc(static_cast<size_t>(n), sizeof(int)));
         c->rowScale = static_cast<double*>(std::calloc(static_cast<size_t>(n), sizeof(double)));
-        c->partial = static_cast<double*>(std::calloc(2 * static_cast<size_t>(matrix(A)->n), sizeof(double)));
-        const size_t rounded = std::max(2 * blockLength(matrix(A)), static_cast<size_t>(n));
-        c->rounded = static_cast<float*>(std::calloc(rounded, sizeof(float)));
         c->interfaces = matrix(A)->blocks - 1;
         c->couplings = newCouplings(c->interfaces, matrix(A)->n);
         c->transposed = static_cast<bool*>(std::calloc(static_cast<size_t>(matrix(A)->blocks), sizeof(bool)));
     }
-    if (c == nullptr || c->pivots == nullptr || c->rowScale == nullptr || c->partial == nullptr || c->rounded == nullptr
+    if (c == nullptr || c->pivots == nullptr || c->rowScale == nullptr || !partitionReady(c, matrix(A))
         || c->couplings == nullptr || c->transposed == nullptr) {
         blockSolverFree(S);
         return nullptr;

@@ -8,7 +8,11 @@
 // place by block LU from both ends towards the middle row (the two halves on two threads when
 // it may use them): LAPACK's dgetrf on each diagonal block in turn after the update
 // D_i - L_i D_{i-1}^{-1} U_{i-1} from the top, D_i - U_i D_{i+1}^{-1} L_{i+1} from the bottom
-// (BLAS dgemm), with partial pivoting inside the diagonal blocks. A coupling L_i (U_i) with few
+// (BLAS dgemm), with partial pivoting inside the diagonal blocks. On three threads or more the
+// rows are split into as many parts by separator rows: the two outer parts are eliminated so
+// from the matrix's ends, each interior part from its first row down with the spike of its
+// coupling to the separator above, all at once, and then the separators' own small
+// block-tridiagonal system; the substitutions run by parts in the same way. A coupling L_i (U_i) with few
 // entries above the unit roundoff of its equilibrated row enters that update and the forward
 // substitution from a compressed copy of those entries; blocks below 20 rows are worked by plain
 // loops instead of library calls. In single precision (when set) the rows are rounded to floats
@@ -35,8 +39,8 @@ double* SUNBlockTridiagonalMatrix_BlockToFill(SUNMatrix A, sunindextype row, int
 // data array. A zero pivot is a recoverable failure (SUNLS_LUFACT_FAIL).
 SUNLinearSolver SUNLinSol_BlockTridiagonal(N_Vector y, SUNMatrix A, SUNContext ctx);
 // Threads the solver may use (1 unless set). One and two threads give the same result bit for bit;
-// four, whose crews split the products by columns, a result of their own at the rounding level,
-// the same on every run.
+// more, whose parts change the order of elimination, a result of their own at the rounding level
+// for each count (as far as the rows allow one part per thread), the same on every run.
 void SUNLinSol_BlockTridiagonalSetThreads(SUNLinearSolver S, int threads);
 // Factors and substitutions in single precision (false unless set): half the memory traffic
 // and twice the arithmetic rate, for a solution accurate to the single-precision roundoff times

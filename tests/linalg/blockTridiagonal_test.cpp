@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nvector/nvector_serial.h>
 
+#include "linalg/blockPartition.h"
 #include "linalg/blockTridiagonal.h"
 #include "linalg/refinedBlockSolver.h"
 
@@ -85,9 +86,13 @@ std::vector<double> fillRandom(SUNMatrix A, const SolveCase& c, unsigned seed)
 
 // Factors A (filled as dense) and checks the solve of dense x = rhs against the dense solve: to
 // 1e-9 in double precision; in single precision to the float roundoff amplified by the
-// condition of these matrices (their small diagonal entries make it up to about 1e4).
+// condition of these matrices (their small diagonal entries make it up to about 1e4 in the two
+// halves' order of elimination). Eliminated in more parts (threads > 2), interior rows go before
+// the separators beside them, with no pivoting between blocks: on these matrices, whose couplings
+// are as large as their diagonal blocks, that grows the error up to 40 times more (4.4e-2 on
+// the 6 blocks of 41 with dense couplings, 1-norm condition 7.8e4).
 void expectDenseSolution(SUNLinearSolver S, SUNMatrix A, const std::vector<double>& dense, SUNContext ctx,
-                         bool single = false)
+                         bool single = false, bool inParts = false)
 {
     const size_t N = static_cast<size_t>(SUNBlockTridiagonalMatrix_Blocks(A) * SUNBlockTridiagonalMatrix_BlockSize(A));
     std::mt19937 rng(9);
@@ -101,7 +106,7 @@ void expectDenseSolution(SUNLinearSolver S, SUNMatrix A, const std::vector<doubl
     ASSERT_EQ(SUNLinSolSetup(S, A), SUNLS_SUCCESS);
     ASSERT_EQ(SUNLinSolSolve(S, A, solution, b, 0.0), SUNLS_SUCCESS);
     const std::vector<double> reference = denseSolve(dense, rhs, N);
-    const double tolerance = single ? 1e4 * FLT_EPSILON : 1e-9;
+    const double tolerance = single ? (inParts ? 5e5 : 1e4) * FLT_EPSILON : 1e-9;
     for (size_t k = 0; k < N; k++) EXPECT_NEAR(N_VGetArrayPointer(solution)[k], reference[k], tolerance) << k;
     N_VDestroy(b);
     N_VDestroy(solution);
@@ -125,7 +130,7 @@ TEST_P(BlockSolverTest, MatchesTheDenseSolve)
     SUNLinSol_BlockTridiagonalSetThreads(S, c.threads);
     SUNLinSol_BlockTridiagonalSetSinglePrecision(S, single);
     ASSERT_EQ(SUNLinSolInitialize(S), SUNLS_SUCCESS);
-    expectDenseSolution(S, A, dense, context.ctx, single);
+    expectDenseSolution(S, A, dense, context.ctx, single, c.threads > 2);
     SUNLinSolFree(S);
     N_VDestroy(y);
     SUNMatDestroy(A);
@@ -141,16 +146,22 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockSolverTest,
                                            // library calls: sparse, just too dense, none, two threads
                                            SolveCase{6, 24, 6.0, 1, 0.05}, SolveCase{4, 21, 0.0, 1, 0.5},
                                            SolveCase{4, 24, 0.0, 1, 0.0}, SolveCase{6, 40, 12.0, 2, 0.04},
-                                           // four threads: a crew of two on each half, odd block
-                                           // sizes split unevenly, sweeps of one or two rows, dense,
-                                           // sparse and mixed couplings; smaller blocks fall back to
-                                           // two threads or one
+                                           // more threads: as many parts as the rows allow (three
+                                           // from 5 rows, four from 7), interior parts of one row and
+                                           // of several, odd block counts, fewer rows than threads,
+                                           // dense, sparse and mixed couplings, blocks of one entry,
+                                           // of plain loops and of library calls; blocks between
+                                           // them fall back to one thread
                                            SolveCase{7, 40, 12.0, 4, 0.04}, SolveCase{6, 41, 6.0, 4, 1.0},
                                            SolveCase{2, 32, 0.0, 4, 1.0}, SolveCase{3, 64, 6.0, 4, 0.3},
                                            SolveCase{4, 40, 12.0, 4, 1.0}, SolveCase{5, 45, 6.0, 4, 0.05},
                                            SolveCase{8, 48, 6.0, 4, 0.15}, SolveCase{6, 10, 6.0, 4, 0.25},
-                                           // large enough for crews in the solve too
-                                           SolveCase{3, 101, 6.0, 4, 1.0}, SolveCase{4, 100, 12.0, 4, 0.05}),
+                                           SolveCase{3, 101, 6.0, 4, 1.0}, SolveCase{4, 100, 12.0, 4, 0.05},
+                                           SolveCase{5, 6, 6.0, 3, 1.0}, SolveCase{23, 12, 6.0, 3, 0.3},
+                                           SolveCase{40, 1, 6.0, 8, 1.0}, SolveCase{9, 2, 0.0, 4, 1.0},
+                                           SolveCase{31, 9, 6.0, 8, 0.25}, SolveCase{17, 40, 6.0, 5, 0.05},
+                                           SolveCase{26, 36, 12.0, 8, 1.0}, SolveCase{15, 24, 6.0, 8, 0.1},
+                                           SolveCase{6, 33, 6.0, 16, 0.3}),
                                             ::testing::Bool()));
 
 // The solution of one matrix and right-hand side with the given threads and precision.
@@ -192,19 +203,48 @@ TEST(BlockSolver, TwoThreadsGiveTheSerialResultExactly)
         }
 }
 
-// The crews of four threads split each row's products at fixed columns: the same matrix gives
-// the same solution bit for bit every time, with dense couplings and with sparse.
-TEST(BlockSolver, FourThreadsGiveTheSameResultEveryTime)
+// More threads split the rows into fixed parts, each eliminated by one thread: the same matrix
+// gives the same solution bit for bit every time, with dense couplings and with sparse.
+TEST(BlockSolver, MoreThreadsGiveTheSameResultEveryTime)
 {
-    for (bool single : {false, true})
-        for (double couplingShare : {1.0, 0.05}) {
-            const SolveCase c{6, 101, 6.0, 4, couplingShare};
-            const std::vector<double> first = solveWithThreads(c, 4, single);
-            ASSERT_FALSE(first.empty());
-            for (int repeat = 0; repeat < 12; repeat++)
-                ASSERT_EQ(solveWithThreads(c, 4, single), first)
-                    << "single " << single << ", share " << couplingShare << ", repeat " << repeat;
+    for (int threads : {3, 4, 8})
+        for (bool single : {false, true})
+            for (double couplingShare : {1.0, 0.05}) {
+                const SolveCase c{19, 64, 6.0, threads, couplingShare};
+                const std::vector<double> first = solveWithThreads(c, threads, single);
+                ASSERT_FALSE(first.empty());
+                for (int repeat = 0; repeat < 8; repeat++)
+                    ASSERT_EQ(solveWithThreads(c, threads, single), first) << "threads " << threads << ", single "
+                                                                           << single << ", share " << couplingShare
+                                                                           << ", repeat " << repeat;
+            }
+}
+
+// The parts of an elimination cover every row but the separators once, each at least one row,
+// the interior ones shorter than the outer ones by their cost.
+TEST(BlockPartition, LeavesEveryPartRows)
+{
+    struct partitionCase {
+        int blocks, threads, parts;
+    };
+    for (const partitionCase& c : {partitionCase{1, 4, 2}, partitionCase{2, 4, 2}, partitionCase{4, 4, 2},
+                                   partitionCase{5, 4, 3}, partitionCase{7, 8, 4}, partitionCase{8, 8, 4},
+                                   partitionCase{15, 8, 8}, partitionCase{250, 8, 8}, partitionCase{413, 16, 16},
+                                   partitionCase{100, 3, 3}}) {
+        const int parts = partsFor(c.blocks, c.threads);
+        ASSERT_EQ(parts, c.parts) << c.blocks << " blocks";
+        std::vector<int> separators(parts + 1);
+        partitionRows(c.blocks, parts, 2.5, separators.data());
+        EXPECT_EQ(separators[0], -1);
+        EXPECT_EQ(separators[parts], c.blocks);
+        for (int p = 0; p < parts; p++) {
+            const int rows = separators[p + 1] - separators[p] - 1;
+            EXPECT_GE(rows, parts == 2 ? 0 : 1) << c.blocks << " blocks, part " << p;
+            if (parts > 2 && p > 0 && p < parts - 1 && c.blocks >= 100) {
+                EXPECT_LT(rows, separators[1]) << c.blocks << " blocks, part " << p;
+            }
         }
+    }
 }
 
 // The lists of non-zeros kept from one setup grow when the next Jacobian has more.
@@ -283,11 +323,12 @@ struct SingularCase {
 class SingularBlockTest : public ::testing::TestWithParam<std::tuple<SingularCase, bool>> {};
 
 // A diagonal block with a zero column is a recoverable failure that names the column, in the
-// top and bottom sweeps and the middle row, on small blocks and large.
+// top and bottom sweeps and the middle row, in interior parts and their separators (9 rows on 8
+// threads: five parts of a row each, rows 1, 3, 5 and 7 between them), on small blocks and large.
 TEST_P(SingularBlockTest, IsARecoverableFailureNamingItsColumn)
 {
     const auto [c, single] = GetParam();
-    const int blocks = 5;
+    const int blocks = c.threads > 4 ? 9 : 5;
     contextTag context;
     SUNMatrix A = SUNBlockTridiagonalMatrix(blocks, c.n, context.ctx);
     SUNMatZero(A);
@@ -312,7 +353,10 @@ INSTANTIATE_TEST_SUITE_P(Blocks, SingularBlockTest,
                                            SingularCase{24, 1, 0, 1}, SingularCase{24, 2, 23, 1},
                                            SingularCase{24, 3, 11, 1}, SingularCase{32, 1, 7, 4},
                                            SingularCase{32, 4, 31, 4}, SingularCase{32, 2, 0, 4},
-                                           SingularCase{40, 0, 39, 4}, SingularCase{40, 3, 20, 4}),
+                                           SingularCase{40, 0, 39, 4}, SingularCase{40, 3, 20, 4},
+                                           SingularCase{1, 3, 0, 8}, SingularCase{6, 4, 2, 8},
+                                           SingularCase{40, 2, 5, 8}, SingularCase{40, 5, 0, 8},
+                                           SingularCase{40, 8, 39, 8}, SingularCase{32, 3, 1, 8}),
                                             ::testing::Bool()));
 
 // ----- single-precision factors refined in double -----
