@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include <sys/resource.h>
+
 #include <ida/ida.h>
 
 #include "grid/frontLocators.h"
@@ -172,13 +174,16 @@ int main()
     const bool structured = d->jacobian == structuredJacobianKind;
     const double jacobianTime = structured ? timers.jacobian : jacobianShare * residualSeconds;
     const double residualTime = structured ? residualSeconds : (1.0 - jacobianShare) * residualSeconds;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     printf("wall=%.2f steps=%ld jacobians=%ld newton=%ld convfails=%ld errfails=%ld residuals=%ld "
            "t_residual=%.2f t_jacobian=%.2f t_factor=%.2f t_solve=%.2f ignition=%.6e peakT=%.2f farT0=%.3f farT=%.3f d2=%.6f "
-           "npts=%zu nvar=%zu solves=%ld substitutions=%ld products=%ld doubleFactors=%ld\n",
+           "npts=%zu nvar=%zu solves=%ld substitutions=%ld products=%ld doubleFactors=%ld peakMB=%.0f\n",
            wall, total.steps, total.jacobians, total.newton, total.convergenceFailures, total.errorTestFailures,
            calls, residualTime, jacobianTime,
            timers.factorisation, timers.solve, ignition, peak, farFieldT0, farFieldT, (R / R0) * (R / R0), d->npts, d->nvar,
-           refined.solves, refined.substitutions, refined.products, refined.doubleFactorisations);
+           refined.solves, refined.substitutions, refined.products, refined.doubleFactorisations,
+           static_cast<double>(usage.ru_maxrss) / 1024.0);
     shutDown(&s);
     return 0;
 }
