@@ -174,16 +174,64 @@ void frozenFace(jacobianWorkTag* w, const residualViewTag* r, size_t face, doubl
     addThermalDiffusion(w, r, face, gradT, f->flux);
 }
 
+// Adds the production-rate terms of interior point i to D: -W_k w_k / rho in the species rows
+// (but the bath gas's closure) and sum_k h_k w_k / (rho c_p) in the energy row, for the
+// derivatives of w at fixed rho, c_p and h (the columns hold w and take the rest), and so the
+// radiative loss's terms; the gas of s is in the point's state, with its rates evaluated. False
+// when an entry is not finite.
+bool addChemistry(const jacobianWorkTag* w, threadScratchTag* s, const UserDataTag* data, size_t i, double* D)
+{
+    const size_t nsp = w->nsp, nvar = w->nvar, kY = data->kY, bath = data->kBath - 1;
+    s->gas->getNetProductionRatesDerivatives(s->dwdT.data(), s->dwdP.data(), s->dwdY.data());
+    const pointValuesTag& p = w->base.points[i - 1];
+    const double T = w->y[(i - 1) * nvar + data->kT];
+    const double* W = data->gas->molecularWeights().data();
+    double* perDensity = s->perDensity.data();
+    for (size_t k = 0; k < nsp; k++) perDensity[k] = W[k] / p.rho;
+    const double perHeat = Ru * T / (p.rho * p.cp);
+    double zeroUnlessInfinite = 0.0;
+    auto addColumn = [&](size_t c, const double* dw) {
+        double* column = D + c * nvar;
+        double* rows = column + kY;
+        const double closure = rows[bath];
+        double dH = 0.0;
+#pragma omp simd reduction(+ : dH, zeroUnlessInfinite)
+        for (size_t k = 0; k < nsp; k++) {
+            dH += dw[k] * p.hRT[k];
+            rows[k] -= perDensity[k] * dw[k];
+            zeroUnlessInfinite += 0.0 * rows[k];
+        }
+        rows[bath] = closure;
+        column[data->kT] += perHeat * dH;
+    };
+    addColumn(data->kT, s->dwdT.data());
+    addColumn(data->kP, s->dwdP.data());
+    for (size_t j = 0; j < nsp; j++) addColumn(kY + j, s->dwdY.data() + j * nsp);
+    addRadiationDerivatives(data, w->y.data(), i, &p, D);
+    for (size_t c = 0; c < nvar; c++) zeroUnlessInfinite += 0.0 * D[c * nvar + data->kT]; // the energy row
+    return zeroUnlessInfinite == 0.0;
+}
+
+// The diagonal block of point i before its columns: the production-rate terms of an interior
+// point, evaluated with the rates of its current state, which the gas of s is in; zero elsewhere.
+// The point's columns add their terms to it.
+bool startDiagonalBlock(const jacobianWorkTag* w, threadScratchTag* s, const UserDataTag* data, size_t i, SUNMatrix J)
+{
+    double* D = SUNBlockTridiagonalMatrix_BlockToFill(J, i - 1, 0);
+    std::fill_n(D, w->nvar * w->nvar, 0.0);
+    return i == 1 || i == w->npts || addChemistry(w, s, data, i, D);
+}
+
 // Values at the current state, and the rows they give with the frozen fluxes: the faces' fluxes
-// are their maps' of the gradients.
-bool evaluateCurrentState(jacobianWorkTag* w, const residualViewTag* r)
+// are their maps' of the gradients; the diagonal blocks started.
+bool evaluateCurrentState(jacobianWorkTag* w, const residualViewTag* r, SUNMatrix J)
 {
     UserData data = r->data;
     const long N = static_cast<long>(data->npts);
     return overPoints(w, 1, N, 1,
                       [&](size_t i, threadScratchTag* s) {
                           evaluatePoint(s->gas, r, i, true, &w->base.points[i - 1]);
-                          return true;
+                          return startDiagonalBlock(w, s, data, i, J);
                       })
            && overPoints(w, 1, N - 1, 1,
                          [&](size_t i, threadScratchTag* s) {
@@ -316,7 +364,8 @@ bool perturbColumn(jacobianWorkTag* w, threadScratchTag* s, const residualViewTa
         double* column = SUNBlockTridiagonalMatrix_BlockToFill(J, j - 1, static_cast<int>(i) - static_cast<int>(j))
                          + c * nvar;
         const size_t row0 = (j - 1) * nvar;
-        for (size_t m = 0; m < nvar; m++) column[m] = (w->F[row0 + m] - w->F0[row0 + m]) / inc;
+        if (j != i) std::fill(column, column + nvar, 0.0); // the diagonal block adds to what it holds
+        for (size_t m = 0; m < nvar; m++) column[m] += (w->F[row0 + m] - w->F0[row0 + m]) / inc;
         if (!(ok = allFinite(column, nvar))) break;
     }
     restore(w, k, y0, yp0);
@@ -445,7 +494,7 @@ bool pressureColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i
 {
     const UserDataTag* data = r->data;
     const columnBlocksTag b = columnBlocks(w, i, data->kP, J);
-    for (double* column : {b.before, b.own, b.after}) std::fill(column, column + w->nvar, 0.0);
+    for (double* column : {b.before, b.after}) std::fill(column, column + w->nvar, 0.0);
     const pointValuesTag& p = w->base.points[i - 1];
     addDensityChange(w, r, i, terms[1], p.rho / r->y[(i - 1) * w->nvar + data->kP], b.own, b.after);
     b.own[data->kY + data->kBath - 1] = 0.0;
@@ -529,11 +578,10 @@ bool temperatureColumn(const jacobianWorkTag* w, threadScratchTag* s, const resi
     const bool thermal = thermalDiffusionChange(w, r, i, -1.0, dright) || thermalLeft;
     const interiorTermsTag& t = terms[1];
     const columnBlocksTag b = columnBlocks(w, i, kT, J);
-    std::fill(b.own, b.own + w->nvar, 0.0);
-    b.own[kT] = cj + t.conductanceLeft + t.conductanceRight + (t.K - t.E - t.overRhoCp) * dcp / p.cp
+    b.own[kT] += cj + t.conductanceLeft + t.conductanceRight + (t.K - t.E - t.overRhoCp) * dcp / p.cp
                 + t.perG * 0.5 * Ru * dG + t.areaOverCp * t.G * t.weights[1] + Ru * heat / (p.rho * p.cp);
     if (thermal) {
-        for (size_t k = 0; k < nsp; k++) b.own[data->kY + k] = (dright[k] * right.area - dleft[k] * left.area) * t.perCell;
+        for (size_t k = 0; k < nsp; k++) b.own[data->kY + k] += (dright[k] * right.area - dleft[k] * left.area) * t.perCell;
         b.own[kT] += enthalpyFluxChange(w, r, i, t, dleft) + enthalpyFluxChange(w, r, i, t, dright);
     }
     neighbourTemperatureColumn(w, r, i, -1, terms[0], thermal ? dleft : nullptr, b.before);
@@ -595,7 +643,7 @@ bool speciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residual
     // The sums in any order: so the loop runs in vector registers.
 #pragma omp simd reduction(+ : sumOwn, sumBefore, sumAfter, zeroUnlessInfinite)
     for (size_t k = 0; k < nsp; k++) {
-        own[k] = dright[k] * ownRight - dleft[k] * ownLeft + massRates[k] * perDensity;
+        own[k] += dright[k] * ownRight - dleft[k] * ownLeft + massRates[k] * perDensity;
         before[k] = dleft[k] * beforeLeft;
         after[k] = -dright[k] * afterRight;
         sumOwn += gOwn[k] * (dleft[k] + dright[k]);
@@ -603,18 +651,18 @@ bool speciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residual
         sumAfter += gAfter[k] * dright[k];
         zeroUnlessInfinite += 0.0 * (own[k] + before[k] + after[k]);
     }
-    for (double* column : {b.own, b.before, b.after}) clearOtherRows(data, w->nvar, column);
+    for (double* column : {b.before, b.after}) clearOtherRows(data, w->nvar, column);
     b.own[kY + j] += cj;
     b.before[kY + j] += tb.convection;
     b.after[kY + j] -= ta.convection;
     b.own[bath] = -1.0;
     b.before[bath] = b.after[bath] = 0.0;
     const double perG = 0.5 * Ru;
-    b.own[data->kT] = (t.K - t.E - t.overRhoCp) * dcp / p.cp + t.perG * perG * sumOwn - t.overRhoCp * drho / p.rho;
+    b.own[data->kT] += (t.K - t.E - t.overRhoCp) * dcp / p.cp + t.perG * perG * sumOwn - t.overRhoCp * drho / p.rho;
     b.before[data->kT] = tb.perG * perG * sumBefore;
     b.after[data->kT] = ta.perG * perG * sumAfter;
     const double below = previous.rho * previous.area + p.rho * p.area, above = p.rho * p.area + next.rho * next.area;
-    b.own[data->kR] = 2.0 * p.area * drho / (below * below);
+    b.own[data->kR] += 2.0 * p.area * drho / (below * below);
     b.after[data->kR] = 2.0 * p.area * drho / (above * above);
     zeroUnlessInfinite += 0.0 * (b.own[data->kT] + b.before[data->kT] + b.after[data->kT] + b.own[data->kR]
                                  + b.after[data->kR]);
@@ -658,59 +706,18 @@ bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag
     return true;
 }
 
-// Adds the production-rate terms of interior point i: -W_k w_k / rho in the species rows (but
-// the bath gas's closure) and sum_k h_k w_k / (rho c_p) in the energy row, for the derivatives of w
-// at fixed rho, c_p and h (the columns hold w and take the rest), and so the radiative loss's
-// terms. False when an entry is not finite.
-bool addChemistry(const jacobianWorkTag* w, threadScratchTag* s, UserData data, size_t i, SUNMatrix J)
-{
-    const size_t nsp = w->nsp, nvar = w->nvar, kY = data->kY, bath = data->kBath - 1;
-    setGasState(s->gas, data, w->y.data(), i);
-    s->gas->getNetProductionRatesDerivatives(s->dwdT.data(), s->dwdP.data(), s->dwdY.data());
-    const pointValuesTag& p = w->base.points[i - 1];
-    const double T = w->y[(i - 1) * nvar + data->kT];
-    const double* W = data->gas->molecularWeights().data();
-    double* perDensity = s->perDensity.data();
-    for (size_t k = 0; k < nsp; k++) perDensity[k] = W[k] / p.rho;
-    const double perHeat = Ru * T / (p.rho * p.cp);
-    double* D = SUNBlockTridiagonalMatrix_Block(J, i - 1, 0);
-    double zeroUnlessInfinite = 0.0;
-    auto addColumn = [&](size_t c, const double* dw) {
-        double* column = D + c * nvar;
-        double* rows = column + kY;
-        const double closure = rows[bath];
-        double dH = 0.0;
-#pragma omp simd reduction(+ : dH, zeroUnlessInfinite)
-        for (size_t k = 0; k < nsp; k++) {
-            dH += dw[k] * p.hRT[k];
-            rows[k] -= perDensity[k] * dw[k];
-            zeroUnlessInfinite += 0.0 * rows[k];
-        }
-        rows[bath] = closure;
-        column[data->kT] += perHeat * dH;
-    };
-    addColumn(data->kT, s->dwdT.data());
-    addColumn(data->kP, s->dwdP.data());
-    for (size_t j = 0; j < nsp; j++) addColumn(kY + j, s->dwdY.data() + j * nsp);
-    addRadiationDerivatives(data, w->y.data(), i, &p, D);
-    for (size_t c = 0; c < nvar; c++) zeroUnlessInfinite += 0.0 * D[c * nvar + data->kT]; // the energy row
-    return zeroUnlessInfinite == 0.0;
-}
 
 // The points of each of three groups, three apart, are perturbed at the same time: the points
-// and faces one perturbation touches lie apart from those of the others. An interior point's
-// production-rate terms are added to its diagonal block once its columns are in (no other
-// point's columns enter that block), while the block is in cache.
+// and faces one perturbation touches lie apart from those of the others.
 int assemble(UserData data, jacobianWorkTag* w, double t, double cj, const double* ewt, double h, SUNMatrix J)
 {
     residualViewTag r = residualView(data, t, w->y.data(), w->yp.data(), w->F0.data());
-    if (!evaluateCurrentState(w, &r)) return 1;
+    if (!evaluateCurrentState(w, &r, J)) return 1;
     r.F = w->F.data();
     const long N = static_cast<long>(w->npts);
     for (long group = 1; group <= 3; group++)
         if (!overPoints(w, group, N, 3, [&](size_t i, threadScratchTag* s) {
-                return perturbPoint(w, s, &r, i, cj, ewt, h, J)
-                       && (i == 1 || i == w->npts || addChemistry(w, s, data, i, J));
+                return perturbPoint(w, s, &r, i, cj, ewt, h, J);
             }))
             return 1;
     return 0;
