@@ -380,10 +380,11 @@ bool perturbColumn(jacobianWorkTag* w, threadScratchTag* s, const residualViewTa
 // density; the mass flux the convection; and the rows of the point and its neighbours are
 // linear in those -----
 
-bool analyticColumns(const jacobianWorkTag* w, size_t i)
-{
-    return !w->quotientsOnly && i >= 3 && i + 2 <= w->npts;
-}
+// Analytic from point 3 outwards, the outer boundary's included: point 2's columns enter the
+// surface's rows, which read the liquid's properties.
+bool analyticColumns(const jacobianWorkTag* w, size_t i) { return !w->quotientsOnly && i >= 3; }
+
+bool isOuter(const jacobianWorkTag* w, size_t i) { return i == w->npts; }
 
 // What the rows of interior point m make of its density, c_p, temperatures, face fluxes and
 // mass flux: per cell 1/hc, per width 1/hw and the convection factor M/hw, the energy row's
@@ -470,21 +471,53 @@ void addDensityChange(const jacobianWorkTag* w, const residualViewTag* r, size_t
     after[data->kR] += 2.0 * p.area * drho / (above * above);
 }
 
-// The column's entries in the blocks of point i - 1, i and i + 1 of J.
 struct columnBlocksTag {
     double *before, *own, *after;
 };
 
+// The column's entries in the blocks of point i - 1, i and i + 1 of J (after nullptr at the outer
+// boundary).
 columnBlocksTag columnBlocks(const jacobianWorkTag* w, size_t i, size_t c, SUNMatrix J)
 {
     const size_t at = c * w->nvar;
     return {SUNBlockTridiagonalMatrix_BlockToFill(J, i - 2, 1) + at, SUNBlockTridiagonalMatrix_BlockToFill(J, i - 1, 0) + at,
-            SUNBlockTridiagonalMatrix_BlockToFill(J, i, -1) + at};
+            isOuter(w, i) ? nullptr : SUNBlockTridiagonalMatrix_BlockToFill(J, i, -1) + at};
 }
 
 bool finiteColumn(const jacobianWorkTag* w, const columnBlocksTag& b)
 {
-    return allFinite(b.before, w->nvar) && allFinite(b.own, w->nvar) && allFinite(b.after, w->nvar);
+    return allFinite(b.before, w->nvar) && allFinite(b.own, w->nvar) && (!b.after || allFinite(b.after, w->nvar));
+}
+
+// The outer boundary's rows against its own column c (not the radius): its differences to the
+// point before (with fixed values, their rates), its pressure row (with constant pressure, its
+// rate), the closure of the bath gas and, for a density change drho, the radius row.
+void outerOwnColumn(const jacobianWorkTag* w, const UserDataTag* data, size_t c, double drho, double cj,
+                    double* own)
+{
+    const size_t N = w->npts, bath = data->kY + data->kBath - 1;
+    const double difference = data->dirichletOuter ? cj : 1.0;
+    std::fill(own, own + w->nvar, 0.0);
+    if (c == data->kT) own[c] = difference;
+    if (c >= data->kY && c < data->kY + w->nsp) {
+        if (c != bath) own[c] = difference;
+        own[bath] = -1.0;
+    }
+    if (c == data->kP) own[c] = data->constantPressure ? cj : 0.0;
+    if (c == data->kMdot) own[c] = 1.0;
+    const pointValuesTag &p = w->base.points[N - 1], &previous = w->base.points[N - 2];
+    const double below = previous.rho * previous.area + p.rho * p.area;
+    own[data->kR] = 2.0 * p.area * drho / (below * below);
+}
+
+// The outer boundary's rows against column c of the point before it (not the radius), but for
+// the radius row's density term: the differences to it (with fixed values none) and the mass flux.
+void outerNeighbourColumn(const jacobianWorkTag* w, const UserDataTag* data, size_t c, double* after)
+{
+    std::fill(after, after + w->nvar, 0.0);
+    const bool species = c >= data->kY && c < data->kY + w->nsp && c != data->kY + data->kBath - 1;
+    if (!data->dirichletOuter && (c == data->kT || species)) after[c] = -1.0;
+    if (c == data->kMdot) after[c] = -1.0;
 }
 
 // Column P of point i: the density follows the pressure; the pressure rows difference it, and the
@@ -494,13 +527,19 @@ bool pressureColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i
 {
     const UserDataTag* data = r->data;
     const columnBlocksTag b = columnBlocks(w, i, data->kP, J);
-    for (double* column : {b.before, b.after}) std::fill(column, column + w->nvar, 0.0);
     const pointValuesTag& p = w->base.points[i - 1];
-    addDensityChange(w, r, i, terms[1], p.rho / r->y[(i - 1) * w->nvar + data->kP], b.own, b.after);
+    const double drho = p.rho / r->y[(i - 1) * w->nvar + data->kP];
+    std::fill(b.before, b.before + w->nvar, 0.0);
+    b.before[data->kP] = 1.0;
+    if (isOuter(w, i)) {
+        outerOwnColumn(w, data, data->kP, drho, cj, b.own);
+        return finiteColumn(w, b);
+    }
+    std::fill(b.after, b.after + w->nvar, 0.0);
+    addDensityChange(w, r, i, terms[1], drho, b.own, b.after);
     b.own[data->kY + data->kBath - 1] = 0.0;
     b.own[data->kT] -= cj / (p.rho * p.cp);
     b.own[data->kP] = -1.0;
-    b.before[data->kP] = 1.0;
     return finiteColumn(w, b);
 }
 
@@ -510,7 +549,12 @@ bool massFluxColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i
 {
     const UserDataTag* data = r->data;
     const columnBlocksTag b = columnBlocks(w, i, data->kMdot, J);
-    for (double* column : {b.before, b.own, b.after}) std::fill(column, column + w->nvar, 0.0);
+    std::fill(b.before, b.before + w->nvar, 0.0);
+    if (isOuter(w, i)) {
+        outerOwnColumn(w, data, data->kMdot, 0.0, 0.0, b.own);
+        return true; // entries of 0 and 1
+    }
+    for (double* column : {b.own, b.after}) std::fill(column, column + w->nvar, 0.0);
     const double *before = r->y + (i - 2) * w->nvar, *after = before + 2 * w->nvar;
     const double perWidth = terms[1].perWidth;
     b.own[data->kT] = perWidth * (after[data->kT] - before[data->kT]);
@@ -559,9 +603,17 @@ bool temperatureColumn(const jacobianWorkTag* w, threadScratchTag* s, const resi
     const UserDataTag* data = r->data;
     const size_t nsp = w->nsp, kT = data->kT;
     const pointValuesTag& p = w->base.points[i - 1];
+    const double T = r->y[(i - 1) * w->nvar + kT];
+    double *dleft = s->leftFlux.data(), *dright = s->rightFlux.data();
+    const bool thermalLeft = thermalDiffusionChange(w, r, i - 1, 1.0, dleft);
+    const columnBlocksTag b = columnBlocks(w, i, kT, J);
+    if (isOuter(w, i)) {
+        neighbourTemperatureColumn(w, r, i, -1, terms[0], thermalLeft ? dleft : nullptr, b.before);
+        outerOwnColumn(w, data, kT, -p.rho / T, cj, b.own);
+        return finiteColumn(w, b);
+    }
     const faceValuesTag &left = w->base.faces[i - 2], &right = w->base.faces[i - 1];
     const double* Y = r->y + (i - 1) * w->nvar + data->kY;
-    const double T = r->y[(i - 1) * w->nvar + kT];
     const double* invW = data->gas->inverseMolecularWeights().data();
     double* dcpR = s->dcpR.data();
     setGasState(s->gas, data, r->y, i);
@@ -573,11 +625,8 @@ bool temperatureColumn(const jacobianWorkTag* w, threadScratchTag* s, const resi
         heat += p.omega[k] * p.cpR[k]; // d(T sum_k omega_k h_k/RT)/dT
     }
     dcp *= Ru;
-    double *dleft = s->leftFlux.data(), *dright = s->rightFlux.data();
-    const bool thermalLeft = thermalDiffusionChange(w, r, i - 1, 1.0, dleft);
     const bool thermal = thermalDiffusionChange(w, r, i, -1.0, dright) || thermalLeft;
     const interiorTermsTag& t = terms[1];
-    const columnBlocksTag b = columnBlocks(w, i, kT, J);
     b.own[kT] += cj + t.conductanceLeft + t.conductanceRight + (t.K - t.E - t.overRhoCp) * dcp / p.cp
                 + t.perG * 0.5 * Ru * dG + t.areaOverCp * t.G * t.weights[1] + Ru * heat / (p.rho * p.cp);
     if (thermal) {
@@ -585,7 +634,10 @@ bool temperatureColumn(const jacobianWorkTag* w, threadScratchTag* s, const resi
         b.own[kT] += enthalpyFluxChange(w, r, i, t, dleft) + enthalpyFluxChange(w, r, i, t, dright);
     }
     neighbourTemperatureColumn(w, r, i, -1, terms[0], thermal ? dleft : nullptr, b.before);
-    neighbourTemperatureColumn(w, r, i, 1, terms[2], thermal ? dright : nullptr, b.after);
+    if (isOuter(w, i + 1))
+        outerNeighbourColumn(w, data, kT, b.after);
+    else
+        neighbourTemperatureColumn(w, r, i, 1, terms[2], thermal ? dright : nullptr, b.after);
     addDensityChange(w, r, i, t, -p.rho / T, b.own, b.after);
     b.own[data->kY + data->kBath - 1] = 0.0;
     return finiteColumn(w, b);
@@ -598,21 +650,55 @@ void clearOtherRows(const UserDataTag* data, size_t nvar, double* column)
     std::fill(column + data->kP, column + nvar, 0.0);
 }
 
-// What every species column of interior point i reads of the point and its neighbours: the
-// weights c_p,k/R / W_k of the enthalpy fluxes of points i - 1, i and i + 1 (nsp each), and the
-// mass production rates W_k omega_k of point i.
+// What every species column of point i reads of the point and its neighbours: the weights
+// c_p,k/R / W_k of the enthalpy fluxes of points i - 1, i and i + 1 (nsp each; zero at the outer
+// boundary, which has no energy equation of that form), and the mass production rates
+// W_k omega_k of point i.
 void prepareSpeciesColumns(const jacobianWorkTag* w, threadScratchTag* s, size_t i)
 {
     const size_t nsp = w->nsp;
     const double* invW = s->gas->inverseMolecularWeights().data();
     const double* W = s->gas->molecularWeights().data();
     for (int side = -1; side <= 1; side++) {
-        const double* cpR = w->base.points[i - 1 + side].cpR;
         double* g = s->enthalpyWeights.data() + (side + 1) * nsp;
+        if (i + side >= w->npts) {
+            std::fill(g, g + nsp, 0.0);
+            continue;
+        }
+        const double* cpR = w->base.points[i - 1 + side].cpR;
         for (size_t k = 0; k < nsp; k++) g[k] = cpR[k] * invW[k];
     }
     const double* omega = w->base.points[i - 1].omega;
-    for (size_t k = 0; k < nsp; k++) s->massRates[k] = W[k] * omega[k];
+    for (size_t k = 0; k < nsp; k++) s->massRates[k] = isOuter(w, i) ? 0.0 : W[k] * omega[k];
+}
+
+// Column Y_j of the outer boundary i: its own rows, and those of the point before it, whose face
+// toward i changes by dleft and whose convection carries Y_j of i.
+bool outerSpeciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i,
+                        const interiorTermsTag& tb, size_t j, double cj, SUNMatrix J)
+{
+    const UserDataTag* data = r->data;
+    const size_t nsp = w->nsp, kY = data->kY;
+    const pointValuesTag& p = w->base.points[i - 1];
+    const double Wj = data->gas->molecularWeights()[j];
+    double* dleft = s->leftFlux.data();
+    fluxDerivatives(w, r, i - 1, 1.0, p.Wbar / Wj, j, s->leftMapX.data(), dleft);
+    const columnBlocksTag b = columnBlocks(w, i, kY + j, J);
+    const double beforeLeft = w->base.faces[i - 2].area * tb.perCell;
+    const double* gBefore = s->enthalpyWeights.data();
+    double* before = b.before + kY;
+    double sumBefore = 0.0;
+#pragma omp simd reduction(+ : sumBefore)
+    for (size_t k = 0; k < nsp; k++) {
+        before[k] = dleft[k] * beforeLeft;
+        sumBefore += gBefore[k] * dleft[k];
+    }
+    clearOtherRows(data, w->nvar, b.before);
+    b.before[kY + j] += tb.convection;
+    b.before[kY + data->kBath - 1] = 0.0;
+    b.before[data->kT] = tb.perG * 0.5 * Ru * sumBefore;
+    outerOwnColumn(w, data, kY + j, -p.rho * p.Wbar / Wj, cj, b.own);
+    return finiteColumn(w, b);
 }
 
 // Column Y_j of point i in the three blocks it enters, in one pass over the species: its own
@@ -622,10 +708,12 @@ void prepareSpeciesColumns(const jacobianWorkTag* w, threadScratchTag* s, size_t
 bool speciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i,
                    const interiorTermsTag* terms, size_t j, double cj, SUNMatrix J)
 {
+    if (isOuter(w, i)) return outerSpeciesColumn(w, s, r, i, terms[0], j, cj, J);
     const UserDataTag* data = r->data;
     const size_t nsp = w->nsp, kY = data->kY, bath = kY + data->kBath - 1;
     const pointValuesTag &p = w->base.points[i - 1], &previous = w->base.points[i - 2], &next = w->base.points[i];
     const faceValuesTag &left = w->base.faces[i - 2], &right = w->base.faces[i - 1];
+    const bool nextOuter = isOuter(w, i + 1); // terms[2] zero
     const interiorTermsTag &tb = terms[0], &t = terms[1], &ta = terms[2];
     const double Wj = data->gas->molecularWeights()[j];
     const double moleStep = p.Wbar / Wj, drho = -p.rho * p.Wbar / Wj, dcp = Ru * p.cpR[j] / Wj;
@@ -663,6 +751,7 @@ bool speciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residual
     b.after[data->kT] = ta.perG * perG * sumAfter;
     const double below = previous.rho * previous.area + p.rho * p.area, above = p.rho * p.area + next.rho * next.area;
     b.own[data->kR] += 2.0 * p.area * drho / (below * below);
+    if (nextOuter) outerNeighbourColumn(w, data, kY + j, b.after);
     b.after[data->kR] = 2.0 * p.area * drho / (above * above);
     zeroUnlessInfinite += 0.0 * (b.own[data->kT] + b.before[data->kT] + b.after[data->kT] + b.own[data->kR]
                                  + b.after[data->kR]);
@@ -673,17 +762,18 @@ bool speciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residual
 bool liquidReadsPressure(const UserDataTag* data, size_t i) { return resolvesLiquid(data) && i <= data->liquidPoints; }
 
 // Every column of point i: the temperature, mass-fraction, pressure and mass-flux columns
-// analytic where its neighbours are interior points, the others (the radius, every column next
-// to a boundary, the pressure where a resolved liquid reads it) by difference quotients.
+// analytic from point 3 outwards, the others (the radius, every column of points 1 and 2, the
+// pressure where a resolved liquid reads it) by difference quotients.
 bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, double cj,
                   const double* ewt, double h, SUNMatrix J)
 {
     if (i > 1) applyFluxMap(&w->fluxMaps, i - 1, moleFractionsOf(w, i), s->leftMapX.data());
     if (i < w->npts) applyFluxMap(&w->fluxMaps, i, moleFractionsOf(w, i), s->rightMapX.data());
     const bool analytic = analyticColumns(w, i);
-    interiorTermsTag terms[3];
+    interiorTermsTag terms[3] = {}; // of the interior points among i - 1, i and i + 1
     if (analytic) {
-        for (int side = -1; side <= 1; side++) terms[side + 1] = interiorTerms(w, r, i + side);
+        for (int side = -1; side <= 1; side++)
+            if (i + side < w->npts) terms[side + 1] = interiorTerms(w, r, i + side);
         prepareSpeciesColumns(w, s, i);
     }
     const size_t kY = r->data->kY;

@@ -222,14 +222,14 @@ protected:
         return worst;
     }
 
-    // The columns of point (an interior point whose neighbours are interior points) that are
-    // analytic, against the quotients they replace, in the rows of point - 1, point and point + 1.
+    // The columns of point (from 3 outwards) that are analytic, against the quotients they
+    // replace, in the rows of point - 1, point and point + 1.
     void expectAnalyticColumnsEqualQuotients(double c_j, size_t point)
     {
         SUNMatrix analytic = structured(c_j), quotients = structured(c_j, true);
         const double* v = N_VGetArrayPointer(y);
         const size_t nvar = data.nvar;
-        for (size_t i = point - 1; i <= point + 1; i++)
+        for (size_t i = point - 1; i <= std::min(point + 1, data.npts); i++)
             for (size_t m = 0; m < nvar; m++) {
                 double term = 0.0;
                 for (int offset = -1; offset <= 1; offset++) {
@@ -247,7 +247,7 @@ protected:
                     const double inc = std::max(std::sqrt(DBL_EPSILON) * std::fabs(v[k]), 1.0 / ewt[k]);
                     EXPECT_NEAR(a[c * nvar + m], q[c * nvar + m],
                                 1e-5 * std::fabs(q[c * nvar + m]) + 100.0 * DBL_EPSILON * term / inc)
-                        << "row " << (i - 1) * nvar + m << ", column " << k << ", c_j " << c_j;
+                        << "row " << (i - 1) * nvar + m << ", column " << k << ", c_j " << c_j << ", point " << point;
                 }
             }
         SUNMatDestroy(analytic);
@@ -318,12 +318,14 @@ TEST_P(StructuredJacobianTest, AnalyticColumnsEqualTheirQuotients)
         const double atol = m == data.kMdot ? 1e-11 : m >= data.kY && m < data.kY + data.nsp ? 1e-9 : 0.0;
         if (atol > 0.0) ewt[k] = 1.0 / (1e-6 * std::fabs(v[k]) + atol);
     }
-    for (double c_j : {1.0, cj}) expectAnalyticColumnsEqualQuotients(c_j, 3);
+    // Point 3 has interior neighbours, point 4 the outer boundary, point 5 is the outer boundary.
+    for (size_t point : {3, 4, 5})
+        for (double c_j : {1.0, cj}) expectAnalyticColumnsEqualQuotients(c_j, point);
 }
 
 // Two threads, each with gas objects of its own, give the same residual and Jacobian as one; in
-// the surface rows only to a small part of the row, as the liquid library's solves start from the
-// last state the calling thread saw.
+// the rows that call the liquid library (the surface's, a resolved liquid's) only to a small part
+// of the row, as its solves start from the last state the calling thread saw.
 TEST_P(StructuredJacobianTest, TwoThreadsGiveTheSameEntries)
 {
     const size_t n = data.neq;
@@ -340,7 +342,8 @@ TEST_P(StructuredJacobianTest, TwoThreadsGiveTheSameEntries)
     data.threadTrans = managers;
     SUNMatrix two = structured(cj);
     residue(0.0, y, yp, F, &data);
-    for (size_t k = 0; k < n; k++) EXPECT_EQ(N_VGetArrayPointer(F)[k], F1[k]) << k;
+    for (size_t k = 0; k < n; k++)
+        EXPECT_NEAR(N_VGetArrayPointer(F)[k], F1[k], k < liquidBlocks() * data.nvar ? 1e-13 * std::fabs(F1[k]) : 0.0) << k;
     const size_t nvar = data.nvar;
     for (size_t i = 0; i < data.npts; i++)
         for (size_t m = 0; m < nvar; m++) {
