@@ -758,14 +758,16 @@ template <class T> void takeParts(const BlockSolverContent* c, const BlockMatrix
     std::copy(carried<T>(c, m, k, turn), carried<T>(c, m, k, turn) + blockLength(m), reducedCoupling<T>(c, m, k, 1));
 }
 
-// The separators' own system, block tridiagonal, factored from the top: the first failure of
-// factorDiagonal, or 0.
-template <class T> sunindextype factorSeparators(const BlockSolverContent* c, const BlockMatrixContent* m)
+// The separators' own system, block tridiagonal, factored from the top once each has taken the
+// parts beside it (all at once: each touches only its own blocks and its neighbours'): the first
+// failure of factorDiagonal, or 0.
+template <class T> sunindextype factorSeparators(const BlockSolverContent* c, const BlockMatrixContent* m, int team)
 {
     const int n = m->n;
+#pragma omp parallel for num_threads(regionSize(c, team)) if (team > 2) schedule(static, 1)
+    for (int k = 1; k < c->parts; k++) takeParts<T>(c, m, k);
     for (int k = 1; k < c->parts; k++) {
         const int s = c->separators[k];
-        takeParts<T>(c, m, k);
         if (k >= 2)
             subtractDenseSchur(reducedCoupling<T>(c, m, k, 0), n, reducedCoupling<T>(c, m, k - 1, 1),
                                entries<T>(c, m, s, 0), n);
@@ -796,7 +798,7 @@ template <class T> sunindextype factor(const BlockSolverContent* c, const BlockM
     workParts(c->parts, [&](int p) { flags[p] = eliminatePart<T>(c, m, p); });
     for (const sunindextype flag : flags)
         if (flag != 0) return flag;
-    return factorSeparators<T>(c, m);
+    return factorSeparators<T>(c, m, team);
 }
 
 // The factors' own storage, allocated at the first setup that keeps the matrix in single
