@@ -120,8 +120,9 @@ void shapes(benchmark::internal::Benchmark* b)
         for (int permille : {37, 45, 100, 200, 600}) b->Args({125, 120, permille, 1, single});
         for (int permille : {45, 600})
             for (int threads : {2, 4}) b->Args({125, 120, permille, threads, single});
-        // the 116-species droplet on 250 points, on up to 8 threads
+        // the 116-species droplet on 250 points, on up to 8 threads; AramcoMech 1.3 on 413
         for (int threads : {1, 2, 4, 8}) b->Args({250, 120, 45, threads, single});
+        for (int threads : {1, 2, 4, 8}) b->Args({413, 257, 20, threads, single});
         for (int n : {32, 48, 64, 96})
             for (int threads : {2, 4}) b->Args({125, n, 600, threads, single});
         for (int n : {8, 10, 12, 16, 20, 24, 32}) {

@@ -383,10 +383,14 @@ bool inParallel(const BlockSolverContent* c, const BlockMatrixContent* m)
 const double interiorRowCost = 2.5;
 
 // Parts of the elimination: two (the halves from both ends, the middle row between them) for one
-// or two threads; from three on, one per thread, as far as the rows allow.
+// or two threads; from three on, one per thread, as far as the rows allow. Single-precision
+// factors whose solves are not refined against the kept matrix stay with the two halves: the
+// spikes of interior parts span the variables' scales, and in single precision the solves then
+// lose what Newton's iteration needs (the 116-species droplet on 250 points took 198 steps on
+// 4 threads in parts against 155 in halves).
 int planParts(const BlockSolverContent* c, const BlockMatrixContent* m)
 {
-    if (c->threads < 3 || !inParallel(c, m)) return 2;
+    if (c->threads < 3 || !inParallel(c, m) || (c->single && !c->keepMatrix)) return 2;
     return partsFor(m->blocks, c->threads);
 }
 

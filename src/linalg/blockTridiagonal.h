@@ -12,7 +12,9 @@
 // rows are split into as many parts by separator rows: the two outer parts are eliminated so
 // from the matrix's ends, each interior part from its first row down with the spike of its
 // coupling to the separator above, all at once, and then the separators' own small
-// block-tridiagonal system; the substitutions run by parts in the same way. A coupling L_i (U_i) with few
+// block-tridiagonal system; the substitutions run by parts in the same way (not for
+// single-precision factors the caller does not refine against the kept matrix: they stay with
+// the two halves). A coupling L_i (U_i) with few
 // entries above the unit roundoff of its equilibrated row enters that update and the forward
 // substitution from a compressed copy of those entries; blocks below 20 rows are worked by plain
 // loops instead of library calls. In single precision (when set) the rows are rounded to floats

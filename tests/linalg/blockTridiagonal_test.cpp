@@ -86,13 +86,10 @@ std::vector<double> fillRandom(SUNMatrix A, const SolveCase& c, unsigned seed)
 
 // Factors A (filled as dense) and checks the solve of dense x = rhs against the dense solve: to
 // 1e-9 in double precision; in single precision to the float roundoff amplified by the
-// condition of these matrices (their small diagonal entries make it up to about 1e4 in the two
-// halves' order of elimination). Eliminated in more parts (threads > 2), interior rows go before
-// the separators beside them, with no pivoting between blocks: on these matrices, whose couplings
-// are as large as their diagonal blocks, that grows the error up to 40 times more (4.4e-2 on
-// the 6 blocks of 41 with dense couplings, 1-norm condition 7.8e4).
+// condition of these matrices (their small diagonal entries make it up to about 1e5: 7.8e4 in
+// the 1-norm for the 6 blocks of 41 with dense couplings).
 void expectDenseSolution(SUNLinearSolver S, SUNMatrix A, const std::vector<double>& dense, SUNContext ctx,
-                         bool single = false, bool inParts = false)
+                         bool single = false)
 {
     const size_t N = static_cast<size_t>(SUNBlockTridiagonalMatrix_Blocks(A) * SUNBlockTridiagonalMatrix_BlockSize(A));
     std::mt19937 rng(9);
@@ -106,7 +103,7 @@ void expectDenseSolution(SUNLinearSolver S, SUNMatrix A, const std::vector<doubl
     ASSERT_EQ(SUNLinSolSetup(S, A), SUNLS_SUCCESS);
     ASSERT_EQ(SUNLinSolSolve(S, A, solution, b, 0.0), SUNLS_SUCCESS);
     const std::vector<double> reference = denseSolve(dense, rhs, N);
-    const double tolerance = single ? (inParts ? 5e5 : 1e4) * FLT_EPSILON : 1e-9;
+    const double tolerance = single ? 1e5 * FLT_EPSILON : 1e-9;
     for (size_t k = 0; k < N; k++) EXPECT_NEAR(N_VGetArrayPointer(solution)[k], reference[k], tolerance) << k;
     N_VDestroy(b);
     N_VDestroy(solution);
@@ -130,7 +127,7 @@ TEST_P(BlockSolverTest, MatchesTheDenseSolve)
     SUNLinSol_BlockTridiagonalSetThreads(S, c.threads);
     SUNLinSol_BlockTridiagonalSetSinglePrecision(S, single);
     ASSERT_EQ(SUNLinSolInitialize(S), SUNLS_SUCCESS);
-    expectDenseSolution(S, A, dense, context.ctx, single, c.threads > 2);
+    expectDenseSolution(S, A, dense, context.ctx, single);
     SUNLinSolFree(S);
     N_VDestroy(y);
     SUNMatDestroy(A);
@@ -160,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlockSolverTest,
                                            SolveCase{5, 6, 6.0, 3, 1.0}, SolveCase{23, 12, 6.0, 3, 0.3},
                                            SolveCase{40, 1, 6.0, 8, 1.0}, SolveCase{9, 2, 0.0, 4, 1.0},
                                            SolveCase{31, 9, 6.0, 8, 0.25}, SolveCase{17, 40, 6.0, 5, 0.05},
-                                           SolveCase{26, 36, 12.0, 8, 1.0}, SolveCase{15, 24, 6.0, 8, 0.1},
+                                           SolveCase{26, 36, 6.0, 8, 1.0}, SolveCase{15, 24, 6.0, 8, 0.1},
                                            SolveCase{6, 33, 6.0, 16, 0.3}),
                                             ::testing::Bool()));
 
