@@ -12,10 +12,11 @@ through the outer boundary must add up to what was there at the start:
 
 M_gas is the trapezoidal integral of rho A over radius (the rule the Lagrangian grid keeps
 exactly); the gas's elements and enthalpy are sums over the mass-coordinate cells around the
-points (half cells at the ends), which the species and energy equations balance; m_d = rho_l R^(m+1)/(m+1); the liquid's enthalpy is that of each
-component's vapour at the surface temperature less that component's latent heat there (as the
-surface balance takes it: the pure fluid's below its critical temperature, its partial latent heat
-in the liquid of the surface composition above it), both from the project's property libraries; the gas leaves the domain with the outer point's state and the uniform mass
+points (half cells at the ends), which the species and energy equations balance; m_d = rho_l R^(m+1)/(m+1); the
+liquid's enthalpy is that of each component's vapour at the surface temperature less that component's
+latent heat there (as the surface balance takes it: the pure fluid's below its critical temperature,
+its partial latent heat in the liquid of the surface composition above it), both from the project's
+property libraries; the gas leaves the domain with the outer point's state and the uniform mass
 flux. Drifts are given relative to the evaporated mass (mass, elements) and to the heat its
 complete combustion would release (energy, lower heating value at 298.15 K).
 Reads the keys the run read (input.dat with the command-line overrides its summary.json records), the
