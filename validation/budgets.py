@@ -15,7 +15,8 @@ exactly); the gas's elements and enthalpy are sums over the mass-coordinate cell
 points (half cells at the ends), which the species and energy equations balance; m_d = rho_l R^(m+1)/(m+1); the
 liquid's enthalpy is that of each component's vapour at the surface temperature less that component's
 latent heat there (as the surface balance takes it: the pure fluid's below its critical temperature,
-its partial latent heat in the liquid of the surface composition above it), both from the project's
+its partial latent heat in the liquid of the surface composition above it, blended over the 5 K
+below it), both from the project's
 property libraries; the gas leaves the domain with the outer point's state and the uniform mass
 flux. Drifts are given relative to the evaporated mass (mass, elements) and to the heat its
 complete combustion would release (energy, lower heating value at 298.15 K).

@@ -357,16 +357,38 @@ double mixtureCriticalPressure(const double x[2])
     return envelopeFor(entry, z).criticalPressure();
 }
 
+namespace {
+
+// Width [K] of the stretch below a component's critical temperature over which its latent heat
+// passes from the pure fluid's to its partial one.
+constexpr double kLatentBlendWidth = 5.0;
+
+// Where T lies in component i's blend: 0 at and below its start, 1 at and above the critical
+// temperature; not a number for a T that is not one.
+double latentBlendPosition(double T, const FluidData& f)
+{
+    return std::fmin(std::fmax((T - (f.Tc - kLatentBlendWidth)) / kLatentBlendWidth, 0.0), 1.0);
+}
+
+double partialLatentHeat(const Mixture& m, const FugacityDerivatives& d, double T, std::size_t i)
+{
+    return m.gasConstant() * T * d.dlnT[i] / m.component(i).data->molarMass;
+}
+
+} // namespace
+
 void componentLatentHeats(double T, double P, const double x[2], double L[2])
 {
     const Fluid fluids[2] = {Fluid::Propane, Fluid::nHeptane};
     const FluidData* data[2] = {&propaneData(), &heptaneData()};
-    bool partial = false; // a T that is not a number takes this branch, whose range check refuses it
+    double u[2];
+    bool partial = false;
     for (std::size_t i = 0; i < 2; ++i) {
-        partial = partial || !(T < data[i]->Tc);
-        if (T < data[i]->Tc)
-            L[i] = fluidProperty(Output::H, InputPair::TQ, T, 1.0, fluids[i]) -
-                   fluidProperty(Output::H, InputPair::TQ, T, 0.0, fluids[i]);
+        u[i] = T < data[i]->Tc ? latentBlendPosition(T, *data[i]) : 1.0;
+        partial = partial || !(u[i] == 0.0); // a T that is not a number is refused by the range check
+        L[i] = u[i] < 1.0 ? fluidProperty(Output::H, InputPair::TQ, T, 1.0, fluids[i]) -
+                                fluidProperty(Output::H, InputPair::TQ, T, 0.0, fluids[i])
+                          : 0.0;
     }
     if (!partial)
         return;
@@ -376,9 +398,10 @@ void componentLatentHeats(double T, double P, const double x[2], double L[2])
     checkRange(m, z, T, P);
     FugacityDerivatives d;
     m.fugacity(mixtureLiquid(entry, z, T, P), z, P, d);
+    // A smoothstep, so that the latent heat and its slope are continuous at both ends.
     for (std::size_t i = 0; i < 2; ++i)
-        if (!(T < data[i]->Tc))
-            L[i] = m.gasConstant() * T * d.dlnT[i] / data[i]->molarMass;
+        if (u[i] > 0.0)
+            L[i] += u[i] * u[i] * (3.0 - 2.0 * u[i]) * (partialLatentHeat(m, d, T, i) - L[i]);
 }
 
 double fluidProperty(Output output, InputPair pair, double v1, double v2, Fluid fluid)

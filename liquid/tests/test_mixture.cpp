@@ -206,7 +206,9 @@ TEST(Mixture, FugacityDerivativesMatchDifferences)
 // Above a component's critical temperature its latent heat is its partial one in the liquid: its
 // ideal-gas enthalpy (the pure vapour at 1 Pa) less its partial molar enthalpy, here from
 // differences of the liquid mixture's molar enthalpy over composition, h + (1 - x) dh/dx for
-// propane. Below it the pure fluid's latent heat stays, whatever x and P.
+// propane. More than 5 K below it the pure fluid's latent heat stays, whatever x and P; between,
+// the one passes into the other without a step (the pure fluid's falls to zero at the critical
+// point, the partial one does not).
 TEST(Mixture, ComponentLatentHeatsAboveTheCriticalTemperatureArePartialOnes)
 {
     const double M[2] = {propaneData().molarMass, heptaneData().molarMass};
@@ -233,4 +235,15 @@ TEST(Mixture, ComponentLatentHeatsAboveTheCriticalTemperatureArePartialOnes)
     double below[2];
     componentLatentHeats(300.0, 1e5, z, below);
     EXPECT_EQ(below[0], PropsSI("H", "T", 300.0, "Q", 1, "Propane") - PropsSI("H", "T", 300.0, "Q", 0, "Propane"));
+    const double Tc = propaneData().Tc, lean[2] = {0.3, 0.7};
+    componentLatentHeats(Tc - 5.001, 2e6, lean, below);
+    EXPECT_EQ(below[0], PropsSI("H", "T", Tc - 5.001, "Q", 1, "Propane") - PropsSI("H", "T", Tc - 5.001, "Q", 0, "Propane"));
+    double last[2];
+    componentLatentHeats(Tc - 6.0, 2e6, lean, last);
+    for (double T = Tc - 6.0 + 0.05; T < Tc + 1.0; T += 0.05) {
+        double L[2];
+        componentLatentHeats(T, 2e6, lean, L);
+        EXPECT_LT(std::fabs(L[0] - last[0]), 5e3) << T; // J/kg per 0.05 K; the partial heat is some 280e3
+        last[0] = L[0];
+    }
 }

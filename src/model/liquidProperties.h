@@ -10,11 +10,11 @@ double getVapourPressure(const double* x, int component, double T);
 double getLiquidRho(const double* x, double T, double P);
 // Mixture mass-specific heat capacity at (T, P) [J/(kg K)].
 double getLiquidCp(const double* x, double T, double P);
-// Latent heats [J/kg] of propane (L[0]) and n-heptane (L[1]) leaving the liquid x at (T, P): below
-// a component's critical temperature the pure fluid's at T (its saturated vapour's enthalpy less
-// its saturated liquid's), at and above it, where the pure fluid's has fallen to zero, its
-// partial latent heat in the liquid from the equation of state (liquid::componentLatentHeats);
-// NaN where the library refuses the state.
+// Latent heats [J/kg] of propane (L[0]) and n-heptane (L[1]) leaving the liquid x at (T, P): more
+// than 5 K below a component's critical temperature the pure fluid's at T (its saturated vapour's
+// enthalpy less its saturated liquid's), at and above it, where the pure fluid's has fallen to
+// zero, its partial latent heat in the liquid from the equation of state, and a smooth passage
+// between (liquid::componentLatentHeats); NaN where the library refuses the state.
 void getLatentHeats(const double* x, double T, double P, double* L);
 // Mass fractions of the liquid of mole fractions x (propane, n-heptane) into w, and back.
 void liquidMassFractions(const double* x, double* w);

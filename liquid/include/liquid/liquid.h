@@ -53,14 +53,17 @@ double mixtureProperty(Output output, InputPair pair, double v1, double v2, cons
 double fluidProperty(Output output, InputPair pair, double v1, double v2, Fluid fluid);
 
 // Latent heat of each component of the liquid propane + n-heptane of mole
-// fractions x at (T, P) [J/kg], into L = {propane, n-heptane}. Below the
-// component's critical temperature it is the pure fluid's at T, the enthalpy
-// of its saturated vapour less that of its saturated liquid. At and above
-// it, where the pure fluid has no two phases (its latent heat fell to zero
-// at the critical point) but the component still leaves a liquid mixture
-// with heat, it is the component's partial latent heat in the liquid: its
-// ideal-gas enthalpy less its partial molar enthalpy in the liquid at
-// (T, P, x), R T^2 (d ln phi_i/dT) at constant P and x per unit mass.
+// fractions x at (T, P) [J/kg], into L = {propane, n-heptane}. More than 5 K
+// below the component's critical temperature it is the pure fluid's at T,
+// the enthalpy of its saturated vapour less that of its saturated liquid. At
+// and above the critical temperature, where the pure fluid has no two phases
+// (its latent heat fell to zero there) but the component still leaves a
+// liquid mixture with heat, it is the component's partial latent heat in the
+// liquid: its ideal-gas enthalpy less its partial molar enthalpy in the
+// liquid at (T, P, x), R T^2 (d ln phi_i/dT) at constant P and x per unit
+// mass. Over the 5 K between, the one passes into the other (a smoothstep in
+// T), so that the latent heat has no step for an evaporating surface to
+// stall on.
 void componentLatentHeats(double T, double P, const double x[2], double L[2]);
 
 // Critical pressure of propane + n-heptane of mole fractions x [Pa]: the
