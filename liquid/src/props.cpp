@@ -363,8 +363,8 @@ namespace {
 // passes from the pure fluid's to its partial one.
 constexpr double kLatentBlendWidth = 5.0;
 
-// Where T lies in component i's blend: 0 at and below its start, 1 at and above the critical
-// temperature; not a number for a T that is not one.
+// Where T lies in the blend of fluid f: 0 at and below its start, 1 at and above the critical
+// temperature.
 double latentBlendPosition(double T, const FluidData& f)
 {
     return std::fmin(std::fmax((T - (f.Tc - kLatentBlendWidth)) / kLatentBlendWidth, 0.0), 1.0);
@@ -384,8 +384,9 @@ void componentLatentHeats(double T, double P, const double x[2], double L[2])
     double u[2];
     bool partial = false;
     for (std::size_t i = 0; i < 2; ++i) {
+        // A T that is not a number takes the partial branch, whose range check refuses it.
         u[i] = T < data[i]->Tc ? latentBlendPosition(T, *data[i]) : 1.0;
-        partial = partial || !(u[i] == 0.0); // a T that is not a number is refused by the range check
+        partial = partial || u[i] > 0.0;
         L[i] = u[i] < 1.0 ? fluidProperty(Output::H, InputPair::TQ, T, 1.0, fluids[i]) -
                                 fluidProperty(Output::H, InputPair::TQ, T, 0.0, fluids[i])
                           : 0.0;
