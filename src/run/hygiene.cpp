@@ -1,6 +1,5 @@
 #include "run/hygiene.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "grid/frontLocators.h"
@@ -19,24 +18,6 @@ void floorSmallValue(UserData data, N_Vector* y)
             if (j != bath) sum += Y[j];
         Y[bath] = 1.0 - sum;
     }
-}
-
-bool clipNegativeMassFractions(UserData data, N_Vector* y)
-{
-    double* ydata = N_VGetArrayPointer(*y);
-    const double limit = -negativeMassFractionLimit * data->massFractionTolerance;
-    bool runaway = false;
-    for (size_t p = 0; p < data->npts && !runaway; p++) {
-        const double* Y = ydata + p * data->nvar + data->kY;
-        runaway = *std::min_element(Y, Y + data->nsp) < limit;
-    }
-    if (!runaway) return false;
-    for (size_t p = 0; p < data->npts; p++) {
-        double* Y = ydata + p * data->nvar + data->kY;
-        for (size_t j = 0; j < data->nsp; j++) Y[j] = std::max(Y[j], 0.0);
-    }
-    floorSmallValue(data, y);
-    return true;
 }
 
 void fillAbsoluteTolerances(const UserDataTag* data, const absoluteTolerancesTag* tolerances, double* atol)

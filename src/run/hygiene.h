@@ -8,15 +8,6 @@
 // takes up the remainder so that every point's mass fractions add up to one.
 void floorSmallValue(UserData data, N_Vector* y);
 
-// A mass fraction this many times massFractionTolerance below zero is no longer the integrator's
-// noise: the rates multiply negative concentrations, and where two of them meet in a reaction
-// its rate runs forward and drives both further down (seen in the cool gas around an
-// extinguished flame, where one point's mass fractions ran to +-10 and stalled the run).
-const double negativeMassFractionLimit = 1e3;
-// Whether a mass fraction of y lies below -negativeMassFractionLimit * massFractionTolerance;
-// if so, every negative mass fraction of y becomes 0 and the bath gas balances each point again.
-bool clipNegativeMassFractions(UserData data, N_Vector* y);
-
 // One absolute tolerance per kind of entry of a point block.
 struct absoluteTolerancesTag {
     double temperature, radius, pressure, Mdot, massFraction, bathGas;

@@ -113,20 +113,6 @@ int redistributePoints(Solver s, double dt)
     return reinitialisedInitialConditions(s, dt, "Reinitialized!Calculating Initial Conditions:");
 }
 
-namespace {
-
-// The integrator restarted from the state whose runaway negative mass fractions were cleared.
-int restartWithoutNegativeMassFractions(Solver s, double dt)
-{
-    printf("Mass fractions below -%g at %15.6e s set to zero: restarting there\n",
-           negativeMassFractionLimit * s->data->massFractionTolerance, s->t);
-    closeStretch(s);
-    if (reinitialise(s) != 0) return -1;
-    return reinitialisedInitialConditions(s, dt, "Reinitialized! Calculating Initial Conditions:");
-}
-
-} // namespace
-
 void printStatistics(Solver s, int order, double dt, double dxRatio, bool withDt)
 {
     long etf = 0, nlsf = 0, nje = 0, nre = 0;
@@ -357,7 +343,6 @@ int runTimeLoop(Solver s)
         // The integrator continues from its own copy of the state: the cleaned values reach
         // the outputs, and the integrator only at a restart after a grid change.
         floorSmallValue(d, &s->y);
-        if (clipNegativeMassFractions(d, &s->y) && restartWithoutNegativeMassFractions(s, dt) != 0) return -1;
         const double* y = N_VGetArrayPointer(s->y);
         double Tmax = maxTemperature(y, d->kT, d->nvar, d->npts);
         printf("Maximum temperature is : %.3f[K] \n", Tmax);

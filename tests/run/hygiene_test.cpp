@@ -26,7 +26,6 @@ protected:
         data.kBath = kBath;
         data.npts = points.size();
         data.massFractionTolerance = tol;
-        TearDown(); // a test may build twice
         SUNContext_Create(nullptr, &context);
         y = N_VNew_Serial(data.nvar * data.npts, context);
         N_VConst(-7.0, y);
@@ -36,7 +35,6 @@ protected:
     void TearDown() override
     {
         if (y) N_VDestroy(y);
-        y = nullptr;
         if (context) SUNContext_Free(&context);
     }
     double& Y(size_t p, size_t j) { return N_VGetArrayPointer(y)[p * data.nvar + data.kY + j]; }
@@ -81,27 +79,6 @@ TEST_F(FloorTest, SingleSpeciesBecomesOneEverywhere)
     N_Vector handle = y;
     floorSmallValue(&data, &handle);
     for (size_t p = 0; p < 3; p++) EXPECT_EQ(Y(p, 0), 1.0);
-    expectOthersUntouched();
-}
-
-// Negative mass fractions are left to the integrator down to the limit; past it at any point,
-// every negative one of every point is cleared and the bath gas closes each point again.
-TEST_F(FloorTest, ClearsNegativeMassFractionsOnlyOnceOnePassesTheLimit)
-{
-    const double limit = negativeMassFractionLimit * tol;
-    const std::vector<std::vector<double>> noise = {{-limit, 0.3, 0.7}, {-2 * tol, 0.1, 0.9}};
-    build(3, 3, noise);
-    N_Vector handle = y;
-    EXPECT_FALSE(clipNegativeMassFractions(&data, &handle));
-    for (size_t p = 0; p < noise.size(); p++)
-        for (size_t j = 0; j < 3; j++) EXPECT_EQ(Y(p, j), noise[p][j]);
-
-    build(3, 3, {{-2 * tol, 0.1, 0.9}, {0.2, -1.5 * limit, 0.8}});
-    handle = y;
-    EXPECT_TRUE(clipNegativeMassFractions(&data, &handle));
-    const std::vector<std::vector<double>> cleared = {{0.0, 0.1, 0.9}, {0.2, 0.0, 0.8}};
-    for (size_t p = 0; p < cleared.size(); p++)
-        for (size_t j = 0; j < 3; j++) EXPECT_DOUBLE_EQ(Y(p, j), cleared[p][j]) << "point " << p << " species " << j + 1;
     expectOthersUntouched();
 }
 
