@@ -13,6 +13,7 @@
 
 #include "linalg/blockTridiagonal.h"
 #include "model/fluxMaps.h"
+#include "grid/surfaceGrid.h"
 #include "model/gasState.h"
 #include "model/liquidModel.h"
 #include "model/radiation.h"
@@ -577,6 +578,103 @@ bool thermalDiffusionChange(const jacobianWorkTag* w, const residualViewTag* r, 
     return true;
 }
 
+// d area / dR and d area2 / dR of face i+1/2 for the radius of its point on side (-1 left, +1
+// right), as faceAreas forms them (the mean radius's area, or the steady conduction's on a
+// resolved surface).
+void faceAreaChange(const residualViewTag* r, size_t face, int side, double* dArea, double* dArea2)
+{
+    const double* y = r->y + (face - 1) * r->data->nvar + r->data->kR;
+    const double Rl = y[0], Rr = y[r->data->nvar], R = side < 0 ? Rl : Rr, other = side < 0 ? Rr : Rl;
+    double area = 0.0, area2 = 0.0;
+    faceAreas(r, face, &area, &area2);
+    const int metric = r->data->metric;
+    *dArea = *dArea2 = 0.0;
+    if (metric != 1 && metric != 2) return;
+    if (!resolvesSurface(r->data)) {
+        *dArea = metric == 1 ? 0.5 : 0.5 * (Rl + Rr);
+        *dArea2 = 2.0 * area * *dArea;
+        return;
+    }
+    if (metric == 2) { // Rl Rr, times the mean of the squares
+        *dArea = other;
+        *dArea2 = other * 0.5 * (Rl * Rl + Rr * Rr) + area * R;
+        return;
+    }
+    // the logarithmic mean L of Rl and Rr (0.5 Rr on the axis), times the mean radius
+    if (Rl <= 0.0)
+        *dArea = side < 0 ? 0.0 : 0.5;
+    else if (Rr == Rl)
+        *dArea = 0.5;
+    else
+        *dArea = (side < 0 ? area / Rl - 1.0 : 1.0 - area / Rr) / std::log(Rr / Rl);
+    *dArea2 = *dArea * 0.5 * (Rl + Rr) + area * 0.5;
+}
+
+// d(area factor)/dR of a point at radius R.
+double areaChange(const UserDataTag* data, double R) { return data->metric == 1 ? 1.0 : data->metric == 2 ? 2.0 * R : 0.0; }
+
+// Column R of point i: the radius moves the areas of the point and of its faces, and the faces'
+// spacings, so their gradients: the fluxes (diffusion and thermal diffusion alike) go as one over
+// the spacing, the conduction as the faces' area2; and the radius rows difference it.
+bool radiusColumn(const jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i,
+                  const interiorTermsTag* terms, SUNMatrix J)
+{
+    const UserDataTag* data = r->data;
+    const size_t nsp = w->nsp, kY = data->kY, kT = data->kT, kR = data->kR, bath = kY + data->kBath - 1;
+    const bool outer = isOuter(w, i), nextOuter = isOuter(w, i + 1);
+    const pointValuesTag &p = w->base.points[i - 1], &previous = w->base.points[i - 2];
+    const faceValuesTag& left = w->base.faces[i - 2];
+    const double* y = r->y + (i - 1) * w->nvar;
+    const columnBlocksTag b = columnBlocks(w, i, kR, J);
+    for (double* column : {b.before, b.own, b.after})
+        if (column) std::fill(column, column + w->nvar, 0.0);
+    const double dA = areaChange(data, y[kR]);
+    const double hm = data->gasMass * (r->psi[i - 1] - r->psi[i - 2]);
+    const double below = previous.rho * previous.area + p.rho * p.area;
+    b.own[kR] = 1.0 / hm + 2.0 * p.rho * dA / (below * below);
+    // The left face: its area and, with its spacing R_i - R_i-1, its fluxes.
+    double dAreaL = 0.0, dArea2L = 0.0;
+    faceAreaChange(r, i - 1, 1, &dAreaL, &dArea2L);
+    const double drL = w->spacing[i - 2], fluxL = dAreaL - left.area / drL; // d(j A)/dR per unit j
+    const interiorTermsTag& tb = terms[0];
+    const double *gBefore = s->enthalpyWeights.data(), *gOwn = gBefore + nsp, *gAfter = gOwn + nsp;
+    double beforeG = 0.0, ownG = 0.0, afterG = 0.0;
+    for (size_t k = 0; k < nsp; k++) {
+        b.before[kY + k] = left.flux[k] * fluxL * tb.perCell;
+        beforeG -= gBefore[k] * left.flux[k] / drL;
+        ownG -= gOwn[k] * left.flux[k] / drL;
+    }
+    b.before[bath] = 0.0;
+    const double Tm = y[kT - w->nvar], T0 = y[kT];
+    b.before[kT] = -tb.conductanceRight * dArea2L / left.area2 * (T0 - Tm) + tb.perG * 0.5 * Ru * beforeG;
+    if (outer) {
+        if (!data->constantPressure) b.own[data->kP] = 1.0; // R_N - the domain's length
+        return finiteColumn(w, b);
+    }
+    const faceValuesTag& right = w->base.faces[i - 1];
+    const pointValuesTag& next = w->base.points[i];
+    double dAreaR = 0.0, dArea2R = 0.0;
+    faceAreaChange(r, i, -1, &dAreaR, &dArea2R);
+    const double drR = w->spacing[i - 1], fluxR = dAreaR + right.area / drR;
+    const interiorTermsTag &t = terms[1], &ta = terms[2];
+    for (size_t k = 0; k < nsp; k++) {
+        b.own[kY + k] = (right.flux[k] * fluxR - left.flux[k] * fluxL) * t.perCell;
+        b.after[kY + k] = -right.flux[k] * fluxR * ta.perCell; // zero terms at the outer boundary
+        ownG += gOwn[k] * right.flux[k] / drR;
+        afterG += gAfter[k] * right.flux[k] / drR;
+    }
+    b.own[bath] = b.after[bath] = 0.0;
+    const double Tp = y[kT + w->nvar];
+    const double dK = t.conductanceRight * dArea2R / right.area2 * (Tp - T0)
+                      - t.conductanceLeft * dArea2L / left.area2 * (T0 - Tm);
+    b.own[kT] = -dK + dA * t.perG / p.area * t.G + t.perG * 0.5 * Ru * ownG;
+    const double hp = data->gasMass * (r->psi[i] - r->psi[i - 1]);
+    const double above = p.rho * p.area + next.rho * next.area;
+    b.after[kR] = -1.0 / hp + 2.0 * p.rho * dA / (above * above);
+    if (!nextOuter) b.after[kT] = ta.conductanceLeft * dArea2R / right.area2 * (Tp - T0) + ta.perG * 0.5 * Ru * afterG;
+    return finiteColumn(w, b);
+}
+
 // Column T of point i in the rows of its neighbour m = i + side: its convection, conduction and
 // enthalpy flux (T_i weighs in m's gradient), and its face toward i's thermal diffusion.
 void neighbourTemperatureColumn(const jacobianWorkTag* w, const residualViewTag* r, size_t i, int side,
@@ -761,9 +859,9 @@ bool speciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residual
 // A resolved liquid's point i, where there is one, is at the gas pressure of point i.
 bool liquidReadsPressure(const UserDataTag* data, size_t i) { return resolvesLiquid(data) && i <= data->liquidPoints; }
 
-// Every column of point i: the temperature, mass-fraction, pressure and mass-flux columns
-// analytic from point 3 outwards, the others (the radius, every column of points 1 and 2, the
-// pressure where a resolved liquid reads it) by difference quotients.
+// Every column of point i: the gas columns analytic from point 3 outwards, the others (every
+// column of points 1 and 2, the liquid's, the pressure where a resolved liquid reads it) by
+// difference quotients.
 bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag* r, size_t i, double cj,
                   const double* ewt, double h, SUNMatrix J)
 {
@@ -789,6 +887,8 @@ bool perturbPoint(jacobianWorkTag* w, threadScratchTag* s, const residualViewTag
             ok = massFluxColumn(w, r, i, terms, J);
         else if (analytic && c == r->data->kT)
             ok = temperatureColumn(w, s, r, i, terms, cj, J);
+        else if (analytic && c == r->data->kR)
+            ok = radiusColumn(w, s, r, i, terms, J);
         else
             ok = perturbColumn(w, s, r, i, c, cj, increment(w->y[k], w->yp[k], ewt[k], h), J);
         if (!ok) return false;

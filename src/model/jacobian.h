@@ -4,15 +4,16 @@
 //
 // The coupling between neighbouring points is taken with the transport properties of every face
 // (density, conductivity and the linear map from the gradients to the diffusive fluxes, see
-// fluxMaps.h) and the net production rates held at the current state. The temperature,
-// mass-fraction, pressure and mass-flux columns of the points from the third outwards (the outer
-// boundary's included) are analytic in the state: through the point's density, c_p, enthalpies
-// and mole fractions, the conduction, the two faces' fluxes and the convection. Every other column
-// (the radii, the columns of the first two points, whose rows of the surface read the liquid's
-// properties) comes from difference quotients of the residual's own passes: the column is
-// perturbed (y by an increment, y' by c_j times it), and only the three points and two faces it
-// touches are evaluated again. The chemistry enters through the derivatives of the net production rates at
-// each interior point. A non-finite entry fails the Jacobian where it is made.
+// fluxMaps.h) and the net production rates held at the current state. The gas columns (radius,
+// temperature, mass fractions, pressure, mass flux) of the points from the third outwards (the
+// outer boundary's included) are analytic in the state: through the point's density, c_p,
+// enthalpies, mole fractions and area, the conduction, the two faces' areas, spacings and fluxes
+// and the convection. Every other column (those of the first two points, whose columns enter the
+// surface's rows, which read the liquid's properties, and the liquid's own) comes from
+// difference quotients of the residual's own passes: the column is perturbed (y by an increment,
+// y' by c_j times it), and only the three points and two faces it touches are evaluated again.
+// The chemistry enters through the derivatives of the net production rates at each interior
+// point. A non-finite entry fails the Jacobian where it is made.
 #include <sundials/sundials_matrix.h>
 #include <sundials/sundials_nvector.h>
 

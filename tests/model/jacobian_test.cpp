@@ -242,7 +242,7 @@ protected:
                 const int offset = int(point) - int(i);
                 const double* q = SUNBlockTridiagonalMatrix_Block(quotients, i - 1, offset);
                 const double* a = SUNBlockTridiagonalMatrix_Block(analytic, i - 1, offset);
-                for (size_t c = data.kT; c <= data.kMdot; c++) {
+                for (size_t c = data.kR; c <= data.kMdot; c++) {
                     const size_t k = (point - 1) * nvar + c;
                     const double inc = std::max(std::sqrt(DBL_EPSILON) * std::fabs(v[k]), 1.0 / ewt[k]);
                     EXPECT_NEAR(a[c * nvar + m], q[c * nvar + m],
@@ -296,15 +296,16 @@ TEST_P(StructuredJacobianTest, EveryRowAgreesWithinTheFrozenTransport)
     SUNMatDestroy(J);
 }
 
-// With gradients on every face, the analytic columns (temperature, mass fractions, pressure, mass
-// flux) equal the difference quotients they replace (at the same frozen transport), to the
-// quotients' rounding, entry by entry of every row: so also the small terms a row's largest
-// entries would hide (the enthalpy flux of a neighbour, thermal diffusion, the heat release's
-// change with temperature). A quotient's rounding is that of its row's largest term over the
-// column's increment; a term's size is an entry times its variable. The increments of the mass
-// fractions and fluxes are taken large enough (1e-9 and 1e-11 absolute) for the quotients to
-// stand clear of the rows' rounding; c_j both small, so that it does not hide the small terms of
-// the diagonal, and as large as the integrator's, so that its own terms stand out.
+// With gradients on every face, the analytic columns (radius, temperature, mass fractions,
+// pressure, mass flux) equal the difference quotients they replace (at the same frozen
+// transport), to the quotients' rounding, entry by entry of every row: so also the small terms a
+// row's largest entries would hide (the enthalpy flux of a neighbour, thermal diffusion, the heat
+// release's change with temperature). A quotient's rounding is that of its row's largest term
+// over the column's increment; a term's size is an entry times its variable. The increments of
+// the mass fractions and fluxes are taken large enough (1e-9 and 1e-11 absolute) for the
+// quotients to stand clear of the rows' rounding, those of the radii small (1e-8 R) for their
+// truncation; c_j both small, so that it does not hide the small terms of the diagonal, and as
+// large as the integrator's, so that its own terms stand out.
 TEST_P(StructuredJacobianTest, AnalyticColumnsEqualTheirQuotients)
 {
     const double P0 = 101325.0;
@@ -317,10 +318,16 @@ TEST_P(StructuredJacobianTest, AnalyticColumnsEqualTheirQuotients)
         const size_t m = k % data.nvar;
         const double atol = m == data.kMdot ? 1e-11 : m >= data.kY && m < data.kY + data.nsp ? 1e-9 : 0.0;
         if (atol > 0.0) ewt[k] = 1.0 / (1e-6 * std::fabs(v[k]) + atol);
+        if (m == data.kR) ewt[k] = 1.0 / (1e-8 * std::fabs(v[k])); // the fluxes' 1/dr curves within a step of 1e-6 R
     }
-    // Point 3 has interior neighbours, point 4 the outer boundary, point 5 is the outer boundary.
-    for (size_t point : {3, 4, 5})
-        for (double c_j : {1.0, cj}) expectAnalyticColumnsEqualQuotients(c_j, point);
+    // Point 3 has interior neighbours, point 4 the outer boundary, point 5 is the outer boundary;
+    // the faces' areas of the mean radius, then of steady conduction (a resolved surface).
+    for (int resolved : {0, 1}) {
+        data.problemType = resolved ? 2 : 0;
+        data.surfaceRefinement = resolved ? 0.5 : 0.0;
+        for (size_t point : {3, 4, 5})
+            for (double c_j : {1.0, cj}) expectAnalyticColumnsEqualQuotients(c_j, point);
+    }
 }
 
 // Two threads, each with gas objects of its own, give the same residual and Jacobian as one; in
