@@ -762,26 +762,52 @@ template <class T> void takeParts(const BlockSolverContent* c, const BlockMatrix
     std::copy(carried<T>(c, m, k, turn), carried<T>(c, m, k, turn) + blockLength(m), reducedCoupling<T>(c, m, k, 1));
 }
 
-// The separators' own system, block tridiagonal, factored from the top once each has taken the
-// parts beside it (all at once: each touches only its own blocks and its neighbours'): the first
-// failure of factorDiagonal, or 0.
-template <class T> sunindextype factorSeparators(const BlockSolverContent* c, const BlockMatrixContent* m, int team)
+// The separators' own system is block tridiagonal too, and is eliminated as the halves are: from
+// separator 1 down and from the last up towards the middle one, the two sweeps at once. Sweep dir
+// +1 starts at separator 1, -1 at the last; a separator's coupling towards dir is side (dir > 0).
+int middleSeparator(const BlockSolverContent* c) { return c->parts / 2; }
+int firstSeparator(const BlockSolverContent* c, int dir) { return dir > 0 ? 1 : c->parts - 1; }
+int side(int dir) { return dir > 0 ? 1 : 0; }
+
+// Separator k less its coupling towards its eliminated neighbour k - dir times that neighbour's
+// eliminated coupling.
+template <class T> void subtractReduced(const BlockSolverContent* c, const BlockMatrixContent* m, int k, int dir)
 {
-    const int n = m->n;
-#pragma omp parallel for num_threads(regionSize(c, team)) if (team > 2) schedule(static, 1)
-    for (int k = 1; k < c->parts; k++) takeParts<T>(c, m, k);
-    for (int k = 1; k < c->parts; k++) {
+    subtractDenseSchur(reducedCoupling<T>(c, m, k, side(-dir)), m->n, reducedCoupling<T>(c, m, k - dir, side(dir)),
+                       entries<T>(c, m, c->separators[k], 0), m->n);
+}
+
+// One sweep over the separators towards the middle: each factored after the update from the one
+// before, its coupling towards the next replaced by its eliminated form. The first failure, or 0.
+template <class T> sunindextype sweepSeparators(const BlockSolverContent* c, const BlockMatrixContent* m, int dir)
+{
+    const int n = m->n, first = firstSeparator(c, dir);
+    for (int k = first; k != middleSeparator(c); k += dir) {
         const int s = c->separators[k];
-        if (k >= 2)
-            subtractDenseSchur(reducedCoupling<T>(c, m, k, 0), n, reducedCoupling<T>(c, m, k - 1, 1),
-                               entries<T>(c, m, s, 0), n);
+        if (k != first) subtractReduced<T>(c, m, k, dir);
         const sunindextype flag = factorDiagonal<T>(c, m, s);
         if (flag != 0) return flag;
-        if (k + 1 < c->parts)
-            solveBlock(entries<T>(c, m, s, 0), n, c->pivots + static_cast<size_t>(s) * n,
-                       reducedCoupling<T>(c, m, k, 1), n);
+        solveBlock(entries<T>(c, m, s, 0), n, c->pivots + static_cast<size_t>(s) * n,
+                   reducedCoupling<T>(c, m, k, side(dir)), n);
     }
     return 0;
+}
+
+// The separators' own system once each has taken the parts beside it (all at once: each touches
+// only its own blocks and reads its neighbours'): the first failure of factorDiagonal (the top
+// sweep's, the bottom's, the middle separator's), or 0.
+template <class T> sunindextype factorSeparators(const BlockSolverContent* c, const BlockMatrixContent* m, int team)
+{
+#pragma omp parallel for num_threads(regionSize(c, team)) if (team > 2) schedule(static, 1)
+    for (int k = 1; k < c->parts; k++) takeParts<T>(c, m, k);
+    sunindextype flags[2] = {0, 0};
+#pragma omp parallel for num_threads(regionSize(c, team)) if (team > 2) schedule(static, 1)
+    for (int sweep = 0; sweep < 2; sweep++) flags[sweep] = sweepSeparators<T>(c, m, sweep == 0 ? 1 : -1);
+    if (flags[0] != 0 || flags[1] != 0) return flags[0] != 0 ? flags[0] : flags[1];
+    const int middle = middleSeparator(c);
+    for (int dir = 1; dir >= -1; dir -= 2)
+        if (middle != firstSeparator(c, dir)) subtractReduced<T>(c, m, middle, dir);
+    return factorDiagonal<T>(c, m, c->separators[middle]);
 }
 
 // Part p of the factorisation (p also names its scratch block).
@@ -913,11 +939,23 @@ template <class T> void solveSeparators(const BlockSolverContent* c, const Block
         T* xs = part(m, x, s);
         if (s - 1 > sep[k - 1]) subtractCoupling(c, m, s, -1, part(m, x, s - 1), xs);
         if (s + 1 < sep[k + 1]) subtractCoupling(c, m, s, 1, k == parts - 1 ? part(m, x, s + 1) : part(m, z, s + 1), xs);
-        if (k >= 2) subtractDenseProduct(reducedCoupling<T>(c, m, k, 0), n, false, part(m, x, sep[k - 1]), xs);
-        solveDiagonal(c, m, s, x);
     }
-    for (int k = parts - 2; k >= 1; k--)
-        subtractDenseProduct(reducedCoupling<T>(c, m, k, 1), n, false, part(m, x, sep[k + 1]), part(m, x, sep[k]));
+    // the separators' system in the order of its sweeps
+    auto reduced = [&](int k, int dir) {
+        subtractDenseProduct(reducedCoupling<T>(c, m, k, side(dir)), n, false, part(m, x, sep[k + dir]),
+                             part(m, x, sep[k]));
+    };
+    const int middle = middleSeparator(c);
+    for (int dir = 1; dir >= -1; dir -= 2)
+        for (int k = firstSeparator(c, dir); k != middle; k += dir) {
+            if (k != firstSeparator(c, dir)) reduced(k, -dir);
+            solveDiagonal(c, m, sep[k], x);
+        }
+    for (int dir = 1; dir >= -1; dir -= 2)
+        if (middle != firstSeparator(c, dir)) reduced(middle, -dir);
+    solveDiagonal(c, m, sep[middle], x);
+    for (int dir = 1; dir >= -1; dir -= 2)
+        for (int k = middle - dir; k != firstSeparator(c, dir) - dir; k -= dir) reduced(k, dir);
 }
 
 // Part p's back substitution from its separators; an interior part's rows also less their
