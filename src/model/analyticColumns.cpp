@@ -261,7 +261,7 @@ bool radiusColumn(const jacobianWorkTag* w, threadScratchTag* s, const residualV
         ownG -= gOwn[k] * left.flux[k] / drL;
     }
     b.before[bath] = 0.0;
-    const double Tm = y[kT - w->nvar], T0 = y[kT];
+    const double Tm = (y - w->nvar)[kT], T0 = y[kT]; // not y[kT - nvar]: size_t wraps
     b.before[kT] = -tb.conductanceRight * dArea2L / left.area2 * (T0 - Tm) + tb.perG * 0.5 * Ru * beforeG;
     if (outer) {
         if (!data->constantPressure) b.own[data->kP] = 1.0; // R_N - the domain's length
