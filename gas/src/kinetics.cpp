@@ -70,18 +70,15 @@ constexpr double kFractionalOrderScale = 1e-6; // c0 [kmol/m^3], about 1e-4 of a
 double concentrationProduct(const StoichRows& rows, std::size_t i, const double* C)
 {
     double p = 1.0;
+    int negative = 0;
     const std::size_t end = rows.start[i + 1];
-    if (rows.unit[i]) {
-        for (std::size_t n = rows.start[i]; n < end; ++n)
-            p *= C[rows.species[n]];
-    } else {
-        for (std::size_t n = rows.start[i]; n < end; ++n) {
-            const double a = rows.amount[n];
-            const double c = C[rows.species[n]];
-            p *= concentrationPower(c, a);
-        }
+    for (std::size_t n = rows.start[i]; n < end; ++n) {
+        const double c = C[rows.species[n]];
+        const double f = rows.unit[i] ? c : concentrationPower(c, rows.amount[n]);
+        negative += f < 0.0;
+        p *= f;
     }
-    return p;
+    return guardedProduct(p, negative);
 }
 
 // Chebyshev polynomials T_0..T_{n-1} at x, and their derivatives when dphi is given
@@ -220,10 +217,14 @@ void StoichRows::products(const double* x, double* out) const
 {
     const std::size_t n = unit.size();
     const unsigned* p = pairs.data();
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = x[p[2 * i]] * x[p[2 * i + 1]];
-    for (const auto& [i, k] : extras)
-        out[i] *= x[k];
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = x[p[2 * i]], b = x[p[2 * i + 1]];
+        out[i] = guardedProduct(a * b, (a < 0.0) + (b < 0.0));
+    }
+    std::size_t taken = n; // rows of three or more entries, each once
+    for (const auto& extra : extras)
+        if (extra.first != taken)
+            out[taken = extra.first] = concentrationProduct(*this, extra.first, x);
     for (std::size_t i : irregular)
         out[i] = concentrationProduct(*this, i, x);
 }

@@ -35,6 +35,31 @@ struct StoichRows {
     void scatter(const double* q, double sign, double* w) const;
 };
 
+// A product u of concentration factors with an even number of negative ones is positive, so a
+// reaction between species the integrator has carried below zero runs forward and drives them
+// further down at a rate that grows with the product: CH3 + CH3 (+M) gives dC/dt = -2k C^2, a
+// runaway in finite time once the first-order losses no longer hold it, which in cool gas at
+// 450 K is from C of about -1e-10 kmol/m^3 (a mass fraction of -1e-8) on. Such a product is
+// taken as u (s - u) / (s + u) = u - 2 u^2 / (s + u) instead: u while u << s (exactly, in
+// rounding, below 1e-16 s), -u beyond, so that the reaction restores what it would consume.
+// Smooth in u, and continuous with its slope where a factor crosses zero. The scale s lies far
+// below any product from which a runaway starts, and the rates it bends are below 1e-13
+// kmol/(m^3 s).
+constexpr double kPositivityScale = 1e-24; // (kmol/m^3)^2: concentrations of 1e-12 kmol/m^3
+inline bool positivityGuarded(int negativeFactors) { return negativeFactors >= 2 && negativeFactors % 2 == 0; }
+inline double guardedProduct(double u, int negativeFactors)
+{
+    return positivityGuarded(negativeFactors) ? u - 2.0 * u * u / (kPositivityScale + u) : u;
+}
+// d guardedProduct / du
+inline double guardedSlope(double u, int negativeFactors)
+{
+    if (!positivityGuarded(negativeFactors))
+        return 1.0;
+    const double d = kPositivityScale + u;
+    return 1.0 - 2.0 * u * (2.0 * kPositivityScale + u) / (d * d);
+}
+
 // C^a as the rates of progress use it (below c0 a smooth stand-in for orders 0 < a < 1, and
 // for negative ones; for fractional orders above 1 continued as -(-C)^a to negative C) and its
 // derivative in C: real and continuous in C for every order.

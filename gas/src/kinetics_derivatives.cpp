@@ -123,12 +123,15 @@ void Kinetics::rowDerivatives(const StoichRows& rows, std::size_t i,
 {
     const std::size_t begin = rows.start[i], length = rows.start[i + 1] - begin;
     const bool unit = rows.unit[i];
+    int negative = 0;
     for (std::size_t m = 0; m < length; ++m) {
         const double c = conc_[rows.species[begin + m]];
         entryValue_[m] = unit ? c : concentrationPower(c, rows.amount[begin + m]);
+        negative += entryValue_[m] < 0.0;
         entryPrefix_[m + 1] = entryPrefix_[m] * entryValue_[m];
     }
-    double suffix = scale; // the product of the entries after m, times scale
+    // the product of the entries after m, times scale and the guard's slope
+    double suffix = scale * guardedSlope(entryPrefix_[length], negative);
     for (std::size_t m = length; m-- > 0;) {
         const std::size_t e = begin + m;
         const double slope =
@@ -241,11 +244,13 @@ void Kinetics::concentrationDerivatives()
     const unsigned* fp = orders_.pairs.data();
     const unsigned* rp = reversibleProducts_.pairs.data();
     for (std::size_t i = 0; i < n; ++i) { // the pad's concentration is one
-        const double kf = kf_[i], kr = kf * usedReverseFactor_[i];
-        dqdC_[orderPairSlot_[2 * i]] += kf * C[fp[2 * i + 1]];
-        dqdC_[orderPairSlot_[2 * i + 1]] += kf * C[fp[2 * i]];
-        dqdC_[reversePairSlot_[2 * i]] -= kr * C[rp[2 * i + 1]];
-        dqdC_[reversePairSlot_[2 * i + 1]] -= kr * C[rp[2 * i]];
+        const double fa = C[fp[2 * i]], fb = C[fp[2 * i + 1]], ra = C[rp[2 * i]], rb = C[rp[2 * i + 1]];
+        const double kf = kf_[i] * guardedSlope(fa * fb, (fa < 0.0) + (fb < 0.0));
+        const double kr = kf_[i] * usedReverseFactor_[i] * guardedSlope(ra * rb, (ra < 0.0) + (rb < 0.0));
+        dqdC_[orderPairSlot_[2 * i]] += kf * fb;
+        dqdC_[orderPairSlot_[2 * i + 1]] += kf * fa;
+        dqdC_[reversePairSlot_[2 * i]] -= kr * rb;
+        dqdC_[reversePairSlot_[2 * i + 1]] -= kr * ra;
     }
     for (std::size_t i : generalOrderRows_)
         rowDerivatives(orders_, i, orderSlot_, kf_[i]);

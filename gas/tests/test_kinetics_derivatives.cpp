@@ -125,6 +125,10 @@ const std::vector<State> states = {
      0.99},
     {"116 species, many absent", &prf116, prfX, 900.0, 4.0e5, {{"H", 0.0}, {"nC7H16", 1e-9}},
      1.01},
+    // two reactants well below zero (H + O2, H + O2 + AR, 2 O + M: their products guarded, far
+    // beyond the guard's scale), every other species present, so that no step crosses zero
+    {"forms reactants below zero", &forms, formsX, 1400.0, 1.0e5, {{"H", -1e-5}, {"O2", -1e-4}, {"O", -2e-5}},
+     1.0},
 };
 
 void PrintTo(const State& s, std::ostream* os) { *os << s.name; }
@@ -218,6 +222,34 @@ TEST_P(RateDerivatives, AgreeWithDifferenceQuotients)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, RateDerivatives, ::testing::ValuesIn(states), caseName);
+
+// Two reactants the integrator has driven well below zero: their reaction must restore them,
+// not consume them further (a positive product of two negative concentrations did, and ran away).
+TEST(RatesOfProgress, RestoreTwoReactantsBelowZero)
+{
+    if (!std::ifstream(gri).good())
+        GTEST_SKIP() << gri << " not found; this check is skipped";
+    gas::IdealGasMix gas(gri);
+    const std::size_t n = gas.nSpecies();
+    gas.setState_TPX(1500.0, 1.0e5, griX);
+    Point p{1500.0, 1.0e5, std::vector<double>(n)};
+    gas.getMassFractions(p.Y.data());
+    p.Y[gas.speciesIndex("H")] = -1e-3;
+    p.Y[gas.speciesIndex("O2")] = -1e-2;
+    p.Y[gas.speciesIndex("CH3")] = -1e-3;
+    setPoint(gas, p);
+    std::vector<double> q(gas.nReactions());
+    gas.getFwdRatesOfProgress(q.data());
+    int checked = 0;
+    for (std::size_t i = 0; i < gas.nReactions(); ++i) {
+        const std::string r = gas.reactionString(i);
+        if (r.rfind("H + O2 <=>", 0) == 0 || r.rfind("2 CH3 (+M) <=>", 0) == 0) {
+            EXPECT_LT(q[i], 0.0) << r;
+            checked++;
+        }
+    }
+    EXPECT_GE(checked, 2);
+}
 
 // d(cp/R)/dT: NASA7 on both sides of the common temperature, NASA9 in each interval.
 TEST(HeatCapacityDerivative, AgreesWithDifferenceQuotients)

@@ -71,33 +71,35 @@ TEST(Reactor, EndStateIsEquilibriumOfItsKind)
     expectEndsAtEquilibrium(hydrogen, 1000.0, 101325.0, "H2:2,O2:1,N2:3.76", 1.0);
 }
 
+// A mechanism of species made of argon atoms with constant cp/R and enthalpy h/R [K] at 0 K,
+// the reactions given as YAML text; its state at 1000 K, 1 atm, X of the first species 1.
+struct ArgonSpecies {
+    const char* name;
+    int atoms;
+    double cpR, hR;
+};
+
+std::string argonMechanism(const std::vector<ArgonSpecies>& species, const std::string& reactions)
+{
+    std::string names, entries;
+    for (const ArgonSpecies& s : species) {
+        names += std::string(names.empty() ? "" : ", ") + s.name;
+        entries += "- name: " + std::string(s.name) + "\n  composition: {Ar: " + std::to_string(s.atoms)
+                   + "}\n  thermo: {model: NASA7, temperature-ranges: [200.0, 6000.0],\n           data: [["
+                   + std::to_string(s.cpR) + ", 0.0, 0.0, 0.0, 0.0, " + std::to_string(s.hR) + ", 0.0]]}\n";
+    }
+    return "phases:\n- name: gas\n  thermo: ideal-gas\n  elements: [Ar]\n  species: [" + names
+           + "]\n  kinetics: gas\n  reactions: all\n  state: {T: 1000.0, P: 1 atm, X: {" + species[0].name
+           + ": 1.0}}\nspecies:\n" + entries + "reactions:\n" + reactions;
+}
+
 // A => B, first order with a constant rate constant, both species of the same constant cp:
 // Y_A = exp(-k t) and T = T0 + (1 - Y_A) q / cp exactly. The heat release rate is largest at
 // the start, so there is no ignition delay.
 TEST(Reactor, FirstOrderDecayFollowsTheExactSolution)
 {
-    const std::string yaml = R"(
-phases:
-- name: decay
-  thermo: ideal-gas
-  elements: [Ar]
-  species: [A, B]
-  kinetics: gas
-  reactions: all
-  state: {T: 1000.0, P: 1 atm, X: {A: 1.0}}
-species:
-- name: A
-  composition: {Ar: 1}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 6000.0],
-           data: [[3.5, 0.0, 0.0, 0.0, 0.0, 1000.0, 0.0]]}
-- name: B
-  composition: {Ar: 1}
-  thermo: {model: NASA7, temperature-ranges: [200.0, 6000.0],
-           data: [[3.5, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0]]}
-reactions:
-- equation: A => B
-  rate-constant: {A: 1000.0, b: 0.0, Ea: 0.0}
-)";
+    const std::string yaml = argonMechanism({{"A", 1, 3.5, 1000.0}, {"B", 1, 3.5, 0.0}},
+                                            "- equation: A => B\n  rate-constant: {A: 1000.0, b: 0.0, Ea: 0.0}\n");
     const std::string path = writeScratch("decay.yaml", yaml);
     for (const auto kind : {gas::ReactorKind::ConstantPressure, gas::ReactorKind::ConstantVolume}) {
         gas::IdealGasMix g(path);
@@ -117,6 +119,32 @@ reactions:
         EXPECT_NEAR(r.P.back(), 101325.0 * pressureRatio, 1e-6 * 101325.0);
         EXPECT_TRUE(std::isnan(r.delay));
     }
+}
+
+// A radical the integrator has carried below zero, in cool gas where its recombination
+// (2 R => R2, 1e13 cm^3/(mol s)) outpaces its first-order loss (R => N, 10/s) from a mass
+// fraction of about -2e-8 on: with the law of mass action as it stands the product of the two
+// negative factors is positive, the recombination consumes what is missing, the deficit grows
+// without bound and the integrator fails within microseconds; guarded, both reactions restore it.
+TEST(Reactor, RadicalBelowZeroIsRestoredNotRunAway)
+{
+    const std::string yaml = argonMechanism({{"N", 1, 2.5, 0.0}, {"R", 1, 2.5, 0.0}, {"R2", 2, 5.0, 0.0}},
+                                            "- equation: 2 R => R2\n  rate-constant: {A: 1.0e+13, b: 0.0, Ea: 0.0}\n"
+                                            "- equation: R => N\n  rate-constant: {A: 10.0, b: 0.0, Ea: 0.0}\n");
+    const std::string path = writeScratch("recombination.yaml", yaml);
+    gas::IdealGasMix g(path);
+    const double Y[3] = {1.0 + 1e-6, -1e-6, 0.0}; // N, R, R2
+    g.setTemperature(450.0);
+    g.setMassFractions_NoNorm(Y);
+    g.setPressure(101325.0);
+    gas::ReactorOptions o;
+    o.endTime = 1.0;
+    o.absoluteTolerance = 1e-14;
+    const gas::ReactorResult r = gas::runReactor(g, o);
+    for (std::size_t i = 1; i < r.t.size(); ++i)
+        EXPECT_LE(std::fabs(r.Y[i * 3 + 1]), std::fabs(r.Y[(i - 1) * 3 + 1]) + 1e-12) << "t = " << r.t[i];
+    EXPECT_LT(std::fabs(r.Y[(r.t.size() - 1) * 3 + 1]), 1e-9);
+    EXPECT_NEAR(r.T.back(), 450.0, 1e-6);
 }
 
 // The species criterion finds an intermediate's peak between the start and the end; the
