@@ -410,8 +410,11 @@ TEST_P(StructuredJacobianTest, RadiationTermsFollowTheQuotients)
         const bool radiates = m == data.kT && j > 1 && j < data.npts;
         EXPECT_EQ(rows[1][row] != rows[0][row], radiates) << "row " << row;
         if (!radiates) continue;
-        double scale = 0.0;
-        for (size_t k = 0; k < data.neq; k++) scale = std::max(scale, std::fabs(reference[1][k][row] - reference[0][k][row]));
+        double scale = 0.0, term = 0.0;
+        for (size_t k = 0; k < data.neq; k++) {
+            scale = std::max(scale, std::fabs(reference[1][k][row] - reference[0][k][row]));
+            term = std::max(term, std::fabs(reference[0][k][row] * N_VGetArrayPointer(y)[k]));
+        }
         ASSERT_GT(scale, 0.0);
         for (size_t i = j - 1; i <= j + 1; i++)
             for (size_t c = 0; c < nvar; c++) {
@@ -420,7 +423,13 @@ TEST_P(StructuredJacobianTest, RadiationTermsFollowTheQuotients)
                 const double expected = reference[1][k][row] - reference[0][k][row];
                 const double got = SUNBlockTridiagonalMatrix_Block(J[1], j - 1, offset)[c * nvar + m]
                                    - SUNBlockTridiagonalMatrix_Block(J[0], j - 1, offset)[c * nvar + m];
-                EXPECT_NEAR(got, expected, 1e-3 * std::fabs(expected) + 1e-4 * scale) << "row " << row << " column " << k;
+                // The rounding of the row's largest term in the quotients the two sides take of it
+                // (the structured Jacobian's at the integrator's increment, the reference's at a
+                // hundred times that), on and off.
+                const double inc = std::max(std::sqrt(DBL_EPSILON) * std::fabs(N_VGetArrayPointer(y)[k]), 1.0 / ewt[k]);
+                const double rounding = 2.0 * 1.01 * 100.0 * DBL_EPSILON * term / inc;
+                EXPECT_NEAR(got, expected, 1e-3 * std::fabs(expected) + 1e-4 * scale + rounding)
+                    << "row " << row << " column " << k;
             }
     }
     for (SUNMatrix m : J) SUNMatDestroy(m);
