@@ -62,9 +62,21 @@ void expOfEach(const double* x, double* y, std::size_t n)
 
 // An order a < 1 has an unbounded slope at c = 0, which stalls Newton iterations wherever a
 // species vanishes, and no real value for the small negative concentrations integrators
-// produce. Below c0 the power is replaced by the cubic that meets c^a with its slope at c0 and
-// starts at 0 with the slope c0^(a-1), continued linearly to negative c: C1, exact above c0.
+// produce. Below c0 the power is replaced by the quartic that meets c^a with its slope and
+// curvature at c0 and starts at 0 with the slope c0^(a-1), continued linearly to negative c. A
+// join with the slope only (a cubic) left the curvature jumping forty-fold for a = 0.1 right
+// where a flame's fuel runs out, and the integrator paid for it in steps.
 constexpr double kFractionalOrderScale = 1e-6; // c0 [kmol/m^3], about 1e-4 of a flame gas
+
+// Coefficients of t^2, t^3 and t^4 of the join t + t^2 (alpha + beta t + gamma t^2), t = c/c0,
+// that meets t^a with its value, slope and curvature at t = 1.
+struct JoinTag {
+    double alpha, beta, gamma;
+};
+JoinTag join(double a)
+{
+    return {-0.5 * (a - 1.0) * (6.0 - a), (a - 1.0) * (5.0 - a), 0.5 * (a - 1.0) * (a - 4.0)};
+}
 
 // Product of C_k^a over one row.
 double concentrationProduct(const StoichRows& rows, std::size_t i, const double* C)
@@ -125,7 +137,8 @@ double concentrationPower(double c, double a)
     if (!(a < 1.0 && a != 0.0) || c >= kFractionalOrderScale)
         return std::pow(c, a);
     const double t = c / kFractionalOrderScale;
-    const double shape = t > 0.0 ? t + (1.0 - a) * t * t * (1.0 - t) : t;
+    const JoinTag j = join(a);
+    const double shape = t > 0.0 ? t + t * t * (j.alpha + t * (j.beta + t * j.gamma)) : t;
     return std::pow(kFractionalOrderScale, a) * shape;
 }
 
@@ -138,7 +151,8 @@ double concentrationPowerDerivative(double c, double a)
     if (!(a < 1.0) || c >= kFractionalOrderScale)
         return a * std::pow(c, a - 1.0);
     const double t = c / kFractionalOrderScale;
-    const double slope = t > 0.0 ? 1.0 + (1.0 - a) * t * (2.0 - 3.0 * t) : 1.0;
+    const JoinTag j = join(a);
+    const double slope = t > 0.0 ? 1.0 + t * (2.0 * j.alpha + t * (3.0 * j.beta + t * 4.0 * j.gamma)) : 1.0;
     return std::pow(kFractionalOrderScale, a - 1.0) * slope;
 }
 

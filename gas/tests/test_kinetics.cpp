@@ -247,8 +247,10 @@ TEST_F(ReactionForms, CachedRatesFollowEveryStateChange)
 
 TEST_F(ReactionForms, FractionalOrderRunsSmoothlyThroughZeroConcentration)
 {
-    // Below c0 an order a < 1 follows c0^a (t + (1-a) t^2 (1-t)), t = c/c0, linear for c < 0.
+    // Below c0 an order a < 1 follows c0^a (t + t^2 (alpha + beta t + gamma t^2)), t = c/c0, the
+    // quartic that meets t^a with its value, slope and curvature at t = 1; linear for c < 0.
     const double c0 = 1e-6, a = 0.25;
+    const double alpha = -0.5 * (a - 1.0) * (6.0 - a), beta = (a - 1.0) * (5.0 - a), gamma = 0.5 * (a - 1.0) * (a - 4.0);
     const std::size_t o2 = gas.speciesIndex("O2");
     std::vector<double> Y(gas.nSpecies());
     gas.getMassFractions(Y.data());
@@ -263,7 +265,7 @@ TEST_F(ReactionForms, FractionalOrderRunsSmoothlyThroughZeroConcentration)
         gas.getConcentrations(C.data());
         const double t = C[o2] / c0;
         const double power = t >= 1.0 ? std::pow(C[o2], a)
-                                       : std::pow(c0, a) * (t > 0.0 ? t + (1.0 - a) * t * t * (1.0 - t) : t);
+                                       : std::pow(c0, a) * (t > 0.0 ? t + t * t * (alpha + beta * t + gamma * t * t) : t);
         const double expected = arrhenius(1e10, 0.0, 1e4, T, 1.85) * std::pow(C[gas.speciesIndex("H2")], 1.5)
                                 * power * std::pow(C[gas.speciesIndex("AR")], 0.1);
         EXPECT_TRUE(std::isfinite(q[9])) << "c = " << c;
