@@ -226,9 +226,6 @@ void faceAreaChange(const residualViewTag* r, size_t face, int side, double* dAr
     *dArea2 = *dArea * 0.5 * (Rl + Rr) + area * 0.5;
 }
 
-// d(area factor)/dR of a point at radius R.
-double areaChange(const UserDataTag* data, double R) { return data->metric == 1 ? 1.0 : data->metric == 2 ? 2.0 * R : 0.0; }
-
 // Column R of point i: the radius moves the areas of the point and of its faces, and the faces'
 // spacings, so their gradients: the fluxes (diffusion and thermal diffusion alike) go as one over
 // the spacing, the conduction as the faces' area2; and the radius rows difference it.
@@ -244,7 +241,7 @@ bool radiusColumn(const jacobianWorkTag* w, threadScratchTag* s, const residualV
     const columnBlocksTag b = columnBlocks(w, i, kR, J);
     for (double* column : {b.before, b.own, b.after})
         if (column) std::fill(column, column + w->nvar, 0.0);
-    const double dA = areaChange(data, y[kR]);
+    const double dA = areaSlope(y[kR], data->metric);
     const double hm = data->gasMass * (r->psi[i - 1] - r->psi[i - 2]);
     const double below = previous.rho * previous.area + p.rho * p.area;
     b.own[kR] = 1.0 / hm + 2.0 * p.rho * dA / (below * below);

@@ -49,6 +49,8 @@ inline double calc_area(double x, const int* metric)
         return 1.0;
     }
 }
+// d calc_area / dx.
+inline double areaSlope(double x, int metric) { return metric == 1 ? 1.0 : metric == 2 ? 2.0 * x : 0.0; }
 
 // Volumetric heat source of the ignition kernel: Q inside the kernel (x <= kernelSize) up to the
 // ignition time (t <= ignTime), else 0. Any NaN operand gives 0.

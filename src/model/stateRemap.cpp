@@ -20,12 +20,6 @@ double& entry(double* y, const UserDataTag* data, size_t point, size_t offset)
     return y[(point - 1) * data->nvar + offset];
 }
 
-// d calc_area / dR.
-double areaSlope(double R, int metric)
-{
-    return metric == 1 ? 1.0 : metric == 2 ? 2.0 * R : 0.0;
-}
-
 void pointEnthalpies(UserData data, const double* y, double* h)
 {
     for (size_t p = 1; p <= data->npts; p++) {
