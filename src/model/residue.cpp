@@ -121,8 +121,6 @@ void evaporationFluxes(const residualTag* r, const surfaceLiquidTag* s, const fa
         flux[s->component[c]] = Y(r, 1, s->species[c]) * M(r, 1) + face->flux[s->species[c] - 1] * face->area;
 }
 
-// Heat the evaporation takes from the surface: each component's flux with its own latent heat;
-// a single component's flux is M1 itself.
 // The liquid's latent heat: its components' by their mass fractions (one component's own).
 double meanLatentHeat(const surfaceLiquidTag* s, const double* x)
 {
@@ -132,6 +130,8 @@ double meanLatentHeat(const surfaceLiquidTag* s, const double* x)
     return w[s->component[0]] * s->latent[0] + w[s->component[1]] * s->latent[1];
 }
 
+// Heat the evaporation takes from the surface: each component's flux with its own latent heat;
+// a single component's flux is M1 itself.
 double evaporationHeat(const residualTag* r, const surfaceLiquidTag* s, const double* flux)
 {
     if (s->count == 1) return M(r, 1) * s->latent[0];
