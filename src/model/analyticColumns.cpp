@@ -73,6 +73,13 @@ double enthalpyFluxChange(const jacobianWorkTag* w, const residualViewTag* r, si
     return t.perG * 0.5 * Ru * dG;
 }
 
+// The radius row of the points a and b (a the inner) against a change f g of rho A at one of them.
+double radiusRowChange(const pointValuesTag& a, const pointValuesTag& b, double f, double g)
+{
+    const double sum = a.rho * a.area + b.rho * b.area;
+    return 2.0 * f * g / (sum * sum);
+}
+
 // Adds what a change drho of point i's density makes of its own rows (the production rates over
 // rho, the energy row's terms over rho c_p, its radius row) and of the radius row of point i + 1.
 void addDensityChange(const jacobianWorkTag* w, const residualViewTag* r, size_t i, const interiorTermsTag& t,
@@ -83,9 +90,8 @@ void addDensityChange(const jacobianWorkTag* w, const residualViewTag* r, size_t
     const double* W = data->gas->molecularWeights().data();
     for (size_t k = 0; k < w->nsp; k++) own[data->kY + k] += W[k] * p.omega[k] * drho / (p.rho * p.rho);
     own[data->kT] -= t.overRhoCp * drho / p.rho;
-    const double below = previous.rho * previous.area + p.rho * p.area, above = p.rho * p.area + next.rho * next.area;
-    own[data->kR] += 2.0 * p.area * drho / (below * below);
-    after[data->kR] += 2.0 * p.area * drho / (above * above);
+    own[data->kR] += radiusRowChange(previous, p, p.area, drho);
+    after[data->kR] += radiusRowChange(p, next, p.area, drho);
 }
 
 struct columnBlocksTag {
@@ -123,8 +129,7 @@ void outerOwnColumn(const jacobianWorkTag* w, const UserDataTag* data, size_t c,
     if (c == data->kP) own[c] = data->constantPressure ? cj : 0.0;
     if (c == data->kMdot) own[c] = 1.0;
     const pointValuesTag &p = w->base.points[N - 1], &previous = w->base.points[N - 2];
-    const double below = previous.rho * previous.area + p.rho * p.area;
-    own[data->kR] = 2.0 * p.area * drho / (below * below);
+    own[data->kR] = radiusRowChange(previous, p, p.area, drho);
 }
 
 // The outer boundary's rows against column c of the point before it (not the radius), but for
@@ -243,8 +248,7 @@ bool radiusColumn(const jacobianWorkTag* w, threadScratchTag* s, const residualV
         if (column) std::fill(column, column + w->nvar, 0.0);
     const double dA = areaSlope(y[kR], data->metric);
     const double hm = data->gasMass * (r->psi[i - 1] - r->psi[i - 2]);
-    const double below = previous.rho * previous.area + p.rho * p.area;
-    b.own[kR] = 1.0 / hm + 2.0 * p.rho * dA / (below * below);
+    b.own[kR] = 1.0 / hm + radiusRowChange(previous, p, p.rho, dA);
     // The left face: its area and, with its spacing R_i - R_i-1, its fluxes.
     double dAreaL = 0.0, dArea2L = 0.0;
     faceAreaChange(r, i - 1, 1, &dAreaL, &dArea2L);
@@ -282,8 +286,7 @@ bool radiusColumn(const jacobianWorkTag* w, threadScratchTag* s, const residualV
                       - t.conductanceLeft * dArea2L / left.area2 * (T0 - Tm);
     b.own[kT] = -dK + dA * t.perG / p.area * t.G + t.perG * 0.5 * Ru * ownG;
     const double hp = data->gasMass * (r->psi[i] - r->psi[i - 1]);
-    const double above = p.rho * p.area + next.rho * next.area;
-    b.after[kR] = -1.0 / hp + 2.0 * p.rho * dA / (above * above);
+    b.after[kR] = -1.0 / hp + radiusRowChange(p, next, p.rho, dA);
     if (!nextOuter) b.after[kT] = ta.conductanceLeft * dArea2R / right.area2 * (Tp - T0) + ta.perG * 0.5 * Ru * afterG;
     return finiteColumn(w, b);
 }
@@ -460,10 +463,9 @@ bool speciesColumn(const jacobianWorkTag* w, threadScratchTag* s, const residual
     b.own[data->kT] += (t.K - t.E - t.overRhoCp) * dcp / p.cp + t.perG * perG * sumOwn - t.overRhoCp * drho / p.rho;
     b.before[data->kT] = tb.perG * perG * sumBefore;
     b.after[data->kT] = ta.perG * perG * sumAfter;
-    const double below = previous.rho * previous.area + p.rho * p.area, above = p.rho * p.area + next.rho * next.area;
-    b.own[data->kR] += 2.0 * p.area * drho / (below * below);
+    b.own[data->kR] += radiusRowChange(previous, p, p.area, drho);
     if (nextOuter) outerNeighbourColumn(w, data, kY + j, b.after);
-    b.after[data->kR] = 2.0 * p.area * drho / (above * above);
+    b.after[data->kR] = radiusRowChange(p, next, p.area, drho);
     zeroUnlessInfinite += 0.0 * (b.own[data->kT] + b.before[data->kT] + b.after[data->kT] + b.own[data->kR]
                                  + b.after[data->kR]);
     return zeroUnlessInfinite == 0.0;
