@@ -171,10 +171,6 @@ int remapTables(UserData data, const double* oldPsi, const double* newPsi, const
     return completeState(data, newPsi, e1, newH.data(), newY);
 }
 
-} // namespace
-
-namespace {
-
 // Runs a transfer onto copies of y and ydot and hands them back only when it succeeds; a state
 // the gas library rejects fails the transfer.
 template <typename Transfer>
