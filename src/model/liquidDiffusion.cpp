@@ -64,7 +64,7 @@ liquidPointTag pointAt(const UserDataTag* data, const double* y, size_t l)
         p.T = T;
         p.Y = Y;
         p.P = P;
-        const double w[2] = {std::fmin(std::fmax(Y, 0.0), 1.0), 1.0 - std::fmin(std::fmax(Y, 0.0), 1.0)};
+        const double propane = std::fmin(std::fmax(Y, 0.0), 1.0), w[2] = {propane, 1.0 - propane};
         liquidMoleFractions(w, p.x);
         p.rho = getLiquidRho(p.x, T, P);
         p.rhoD = p.rho * factorD * liquidDiffusivity(p.x, T);
