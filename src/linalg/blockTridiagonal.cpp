@@ -585,30 +585,6 @@ template <class T> sunindextype factorDiagonal(const BlockSolverContent* c, cons
     return info > 0 ? static_cast<sunindextype>(i) * m->n + info : info;
 }
 
-// Block LU of an outer part, from the matrix's end first towards its separator (dir +1 from the
-// top, -1 from the bottom): each row has its diagonal block less the coupling to the row before
-// times that row's eliminated coupling factored, and its coupling to the next row replaced by
-// its eliminated form G = D^{-1} U. Returns the result of factorDiagonal's first failure, or 0.
-template <class T>
-sunindextype eliminate(const BlockSolverContent* c, const BlockMatrixContent* m, int first, int separator, int dir,
-                       int scratch)
-{
-    const int n = m->n;
-    if (first != separator) prepareRow<T>(c, m, first, scratch);
-    for (int i = first; i != separator; i += dir) {
-        if (i != first) subtractSchur(c, m, i, -dir, entries<T>(c, m, i, 0));
-        const sunindextype flag = factorDiagonal<T>(c, m, i);
-        if (flag != 0) return flag;
-        if (i + dir != separator) {
-            prepareRow<T>(c, m, i + dir, scratch);
-            compressCoupling<T>(c, m, i + dir, -dir);
-        }
-        solveBlock(entries<T>(c, m, i, 0), n, c->pivots + static_cast<size_t>(i) * n, entries<T>(c, m, i, dir), n);
-        c->transposed[i] = false;
-    }
-    return 0;
-}
-
 // ----- interior parts: eliminated from their top row down, with a spike -----
 
 bool isInterior(const BlockSolverContent* c, int p) { return p > 0 && p < c->parts - 1; }
@@ -702,25 +678,34 @@ template <class T> void carrySeparator(const BlockSolverContent* c, const BlockM
     subtractDenseSchur(V, n, G, next, n);
 }
 
-// Block LU of interior part p from its first row down, as an outer part's, and besides: the
-// spike of each row, and the row of the separator above carried through the part.
-template <class T> sunindextype eliminateInterior(const BlockSolverContent* c, const BlockMatrixContent* m, int p)
+// Block LU of part p from its first row towards its separator (an outer part from the matrix's
+// end, dir +1 from the top, -1 from the bottom; an interior part from its top row down): each
+// row has its diagonal block less the coupling to the row before times that row's eliminated
+// coupling factored, and its coupling to the next row replaced by its eliminated form
+// G = D^{-1} U. An interior part also makes the spike of each row and carries the row of the
+// separator above through the part. p also names the part's scratch block. Returns the result
+// of factorDiagonal's first failure, or 0.
+template <class T> sunindextype eliminatePart(const BlockSolverContent* c, const BlockMatrixContent* m, int p)
 {
-    const int n = m->n, a = c->separators[p] + 1, t = c->separators[p + 1];
-    prepareRow<T>(c, m, a, p);
-    std::fill(carried<T>(c, m, p, 2), carried<T>(c, m, p, 2) + blockLength(m), T(0));
-    for (int i = a; i != t; i++) {
-        if (i != a) subtractSchur(c, m, i, -1, entries<T>(c, m, i, 0));
+    const int n = m->n;
+    const auto [first, separator, dir] = rowsOf(c, m, p);
+    const bool interior = isInterior(c, p);
+    if (first != separator) prepareRow<T>(c, m, first, p);
+    if (interior) std::fill(carried<T>(c, m, p, 2), carried<T>(c, m, p, 2) + blockLength(m), T(0));
+    for (int i = first; i != separator; i += dir) {
+        if (i != first) subtractSchur(c, m, i, -dir, entries<T>(c, m, i, 0));
         const sunindextype flag = factorDiagonal<T>(c, m, i);
         if (flag != 0) return flag;
-        if (i + 1 != t) {
-            prepareRow<T>(c, m, i + 1, p);
-            compressCoupling<T>(c, m, i + 1, -1);
+        if (i + dir != separator) {
+            prepareRow<T>(c, m, i + dir, p);
+            compressCoupling<T>(c, m, i + dir, -dir);
         }
-        solveBlock(entries<T>(c, m, i, 0), n, c->pivots + static_cast<size_t>(i) * n, entries<T>(c, m, i, 1), n);
+        solveBlock(entries<T>(c, m, i, 0), n, c->pivots + static_cast<size_t>(i) * n, entries<T>(c, m, i, dir), n);
         c->transposed[i] = false;
-        makeSpike<T>(c, m, i, i == a);
-        carrySeparator<T>(c, m, p, i);
+        if (interior) {
+            makeSpike<T>(c, m, i, i == first);
+            carrySeparator<T>(c, m, p, i);
+        }
     }
     return 0;
 }
@@ -808,14 +793,6 @@ template <class T> sunindextype factorSeparators(const BlockSolverContent* c, co
     for (int dir = 1; dir >= -1; dir -= 2)
         if (middle != firstSeparator(c, dir)) subtractReduced<T>(c, m, middle, dir);
     return factorDiagonal<T>(c, m, c->separators[middle]);
-}
-
-// Part p of the factorisation (p also names its scratch block).
-template <class T> sunindextype eliminatePart(const BlockSolverContent* c, const BlockMatrixContent* m, int p)
-{
-    if (isInterior(c, p)) return eliminateInterior<T>(c, m, p);
-    const PartRowsTag rows = rowsOf(c, m, p);
-    return eliminate<T>(c, m, rows.first, rows.separator, rows.dir, p);
 }
 
 // The whole factorisation; the first failure of factorDiagonal (by parts, then separators), or 0.
