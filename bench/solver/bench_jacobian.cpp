@@ -165,8 +165,8 @@ int main()
     const double jacobianShare = calls > 0 ? double(total.jacobianResiduals) / double(calls) : 0.0;
     // The state at the final time itself, so that both paths compare at the same time.
     if (s.t > s.tf) IDAGetDky(s.mem, s.tf, 0, s.res);
-    const double R = N_VGetArrayPointer(s.t > s.tf ? s.res : s.y)[d->kR];
     const double* state = N_VGetArrayPointer(s.t > s.tf ? s.res : s.y);
+    const double R = state[d->kR];
     const double farFieldT = state[(d->npts - 1) * d->nvar + d->kT];
     const refinementCountsTag refined = d->blockSolverPrecision == mixedPrecisionKind
                                             ? SUNLinSol_RefinedBlockTridiagonalCounts(timers.linearSolver)
