@@ -78,6 +78,14 @@ JoinTag join(double a)
     return {-0.5 * (a - 1.0) * (6.0 - a), (a - 1.0) * (5.0 - a), 0.5 * (a - 1.0) * (a - 4.0)};
 }
 
+// A fractional order a > 1 has no real power of a negative concentration either; there the
+// power is continued as an odd function, -(-c)^a, which meets c^a at 0 with their common slope 0
+// (C1), and, like the continuation of the orders below 1, lets a negative amount be restored.
+bool oddContinuation(double c, double a)
+{
+    return c < 0.0 && a > 1.0 && a != std::floor(a);
+}
+
 // Product of C_k^a over one row.
 double concentrationProduct(const StoichRows& rows, std::size_t i, const double* C)
 {
@@ -121,14 +129,6 @@ double chebyshevSum(const ReactionData& r, const double* a, const double* b)
 }
 
 } // namespace
-
-// A fractional order a > 1 has no real power of a negative concentration either; there the
-// power is continued as an odd function, -(-c)^a, which meets c^a at 0 with their common slope 0
-// (C1), and, like the continuation of the orders below 1, lets a negative amount be restored.
-bool oddContinuation(double c, double a)
-{
-    return c < 0.0 && a > 1.0 && a != std::floor(a);
-}
 
 double concentrationPower(double c, double a)
 {
