@@ -221,7 +221,8 @@ void reportEquilibrium(gas::IdealGasMix& g, const std::string& XY, JsonWriter& j
     j.endObject();
 }
 
-std::string report(gas::IdealGasMix& g, const Options& o)
+// The report of the state, with the warnings found for it.
+std::string report(gas::IdealGasMix& g, const Options& o, const std::vector<std::string>& warnings)
 {
     const std::size_t nsp = g.nSpecies(), nr = g.nReactions();
     std::vector<std::string> names, equations;
@@ -232,7 +233,7 @@ std::string report(gas::IdealGasMix& g, const Options& o)
 
     std::string out;
     JsonWriter j(out);
-    j.strings("warnings", warningsOf(g));
+    j.strings("warnings", warnings);
     j.strings("species", names);
     j.strings("reactions", equations);
     j.number("T", g.temperature());
@@ -276,7 +277,7 @@ int main(int argc, char** argv)
         // Everything is computed before anything is printed, so a failure prints nothing; the
         // warnings are those of the state asked for, before any equilibration.
         const std::vector<std::string> warnings = warningsOf(*g);
-        const std::string out = report(*g, o);
+        const std::string out = report(*g, o, warnings);
         for (const std::string& w : warnings) std::fprintf(stderr, "gasprops: warning: %s\n", w.c_str());
         std::fputs(out.c_str(), stdout);
         return 0;
