@@ -13,8 +13,6 @@ const char* const liquidProfilesName = "liquid.dat";
 
 namespace {
 
-const char* const liquidName = liquidProfilesName;
-
 // One row per liquid point, from the surface to the centre: radius, temperature, propane mass
 // and mole fractions, separated by sep; with a time, the time first.
 void writeRows(FILE* f, const double* time, const double* y, const UserDataTag* data, char sep)
@@ -40,13 +38,13 @@ FILE* openFor(const char* path, const char* mode)
 
 int writeLiquidProfiles(double t, const double* y, const UserDataTag* data, long save)
 {
-    FILE* f = openFor(liquidName, save == 0 ? "w" : "a");
+    FILE* f = openFor(liquidProfilesName, save == 0 ? "w" : "a");
     if (!f) return -1;
     if (save == 0) fputs("# r[m]\tT[K]\tY_C3H8[-]\tX_C3H8[-] of the liquid points, surface first; one block per profile\n", f);
     fprintf(f, "# t[s] = %.9e\n", t);
     writeRows(f, nullptr, y, data, '\t');
     fputc('\n', f);
-    if (closeOutput(f, liquidName) != 0) return -1;
+    if (closeOutput(f, liquidProfilesName) != 0) return -1;
     if (!data->csvOutput) return 0;
     char path[64];
     snprintf(path, sizeof path, "profiles/liquid_%06ld.csv", save);
