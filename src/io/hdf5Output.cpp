@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <yaml-cpp/yaml.h>
 
+#include "common/messages.h"
 #include "common/version.h"
 #include "grid/gridRoutines.h"
 #include "io/profileOutput.h"
@@ -44,7 +45,7 @@ struct handleTag {
 
 int refused(const hdf5OutputTag* out, const char* what)
 {
-    printf("Cannot write %s: the HDF5 library refused %s!\n", out->path.c_str(), what);
+    reportError("Cannot write %s: the HDF5 library refused %s!\n", out->path.c_str(), what);
     return -1;
 }
 
@@ -192,7 +193,7 @@ hdf5OutputTag* openHdf5Output(const char* path, bool continuing)
     // here (the library's failed create would also leave an allocation behind).
     struct stat status;
     if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
-        printf("Cannot write %s: it is no regular file!\n", path);
+        reportError("Cannot write %s: it is no regular file!\n", path);
         return nullptr;
     }
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr); // failures are reported here, by file name
@@ -211,7 +212,7 @@ hdf5OutputTag* openHdf5Output(const char* path, bool continuing)
                  textAttribute(out->file, "version", solverVersion());
     }
     if (!usable) {
-        printf("Cannot write %s: the HDF5 library cannot %s it!\n", path, out->file < 0 ? "create or open" : "write");
+        reportError("Cannot write %s: the HDF5 library cannot %s it!\n", path, out->file < 0 ? "create or open" : "write");
         closeHdf5Output(out);
         return nullptr;
     }
