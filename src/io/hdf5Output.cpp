@@ -8,9 +8,9 @@
 #include <vector>
 
 #include <hdf5.h>
-#include <sys/stat.h>
 #include <yaml-cpp/yaml.h>
 
+#include "common/inputFiles.h"
 #include "common/messages.h"
 #include "common/version.h"
 #include "grid/gridRoutines.h"
@@ -191,8 +191,7 @@ hdf5OutputTag* openHdf5Output(const char* path, bool continuing)
 {
     // HDF5 writes a file of its own layout: a device, a pipe or a folder in its place is refused
     // here (the library's failed create would also leave an allocation behind).
-    struct stat status;
-    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+    if (isIrregularFile(path)) {
         reportError("Cannot write %s: it is no regular file!\n", path);
         return nullptr;
     }
