@@ -426,16 +426,15 @@ void printRecordKeys(FILE* f)
 {
     UserDataTag record{};
     setSaneDefaults(&record);
-    fprintf(f, "  %-26s %-6s %-12s %-18s %s\n", "key", "type", "default", "needed", "allowed");
+    printKeyRow(f, "key", "type", "default", "needed", "allowed");
     for (const auto& table : numericKeyTables(&record))
         printKeyRows(f, table);
-    for (const textKeyTag& key : chemistryKeys) fprintf(f, "  %-26s %-6s %-12s %s\n", key.name, "text", "-", "required");
+    for (const textKeyTag& key : chemistryKeys) printKeyRow(f, key.name, "text", "-", "required", "");
     for (const char* name : chemkinFileKeys)
-        fprintf(f, "  %-26s %-6s %-12s %-18s %s\n", name, "text", "-", "optional", "read with a Chemkin chemistryFile");
-    for (const char* name : dropletKeys) fprintf(f, "  %-26s %-6s %-12s %s\n", name, "list", "-", "required");
+        printKeyRow(f, name, "text", "-", "optional", "read with a Chemkin chemistryFile");
+    for (const char* name : dropletKeys) printKeyRow(f, name, "list", "-", "required", "");
     // The first word is the default: the kinds' first value.
     for (const choiceKeyTag* key :
          {&jacobianKey, &blockSolverPrecisionKey, &radiationKey, &liquidModelKey, &outputFormatKey})
-        fprintf(f, "  %-26s %-6s %-12s %-18s %s\n", key->name, "text", key->words[0], "optional",
-                wordList(key->words).c_str());
+        printKeyRow(f, key->name, "text", key->words[0], "optional", wordList(key->words).c_str());
 }

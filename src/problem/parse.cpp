@@ -374,6 +374,14 @@ void warnRepeatedKeys(FILE* input, size_t leadingLines)
     rewind(input);
 }
 
+void printKeyRow(FILE* f, const char* name, const char* type, const char* value, const char* need, const char* allowed)
+{
+    if (allowed[0] != '\0')
+        fprintf(f, "  %-26s %-6s %-12s %-18s %s\n", name, type, value, need, allowed);
+    else
+        fprintf(f, "  %-26s %-6s %-12s %s\n", name, type, value, need);
+}
+
 void printKeyRows(FILE* f, const std::vector<keyTag>& keys)
 {
     for (const keyTag& key : keys) {
@@ -384,8 +392,7 @@ void printKeyRows(FILE* f, const std::vector<keyTag>& keys)
         case doubleKey: value = numberText(*static_cast<const double*>(key.field)); break;
         }
         const char* need = key.needed == always ? "required" : key.needed ? "conditional" : "optional";
-        fprintf(f, "  %-26s %-6s %-12s %-18s %s\n", key.name,
-                key.kind == doubleKey ? "double" : key.kind == intKey ? "int" : "size", value.c_str(), need,
-                describe(key.kind, key.limits, key.ceiling).c_str());
+        printKeyRow(f, key.name, key.kind == doubleKey ? "double" : key.kind == intKey ? "int" : "size",
+                    value.c_str(), need, describe(key.kind, key.limits, key.ceiling).c_str());
     }
 }

@@ -71,6 +71,10 @@ struct keyTag {
 // Needed in every run.
 bool always(const void* context);
 
+// One line of a key list (solver --help): name, type, value, need and the values allowed (empty:
+// the column is left out).
+void printKeyRow(FILE* f, const char* name, const char* type, const char* value, const char* need,
+                 const char* allowed);
 // One line per key for a key list (solver --help): its name, type, value in force (the default
 // when the table's record holds the defaults), whether it is needed, and the values allowed.
 void printKeyRows(FILE* f, const std::vector<keyTag>& keys);
