@@ -36,3 +36,10 @@ def replace_section(title, text, path=REPORT):
         sections.append((title, body))
     with open(path, "w") as f:
         f.write(join_sections(head, sections).rstrip() + "\n")
+
+
+def table(header, rows):
+    """A Markdown table of the column titles header and the rows (cells of any kind, as str gives them)."""
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(str(c) for c in row) + " |" for row in rows]
+    return "\n".join(lines)
