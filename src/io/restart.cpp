@@ -59,8 +59,10 @@ int saveRestart(const char* path, double t, N_Vector* y, N_Vector* ydot, UserDat
 }
 
 // What the size of a restart file that does not fit this problem says about the run that wrote
-// it: its values are 1 + N + 2 N nvar for N points of nvar unknowns each (nvar = species + 4).
-static void explainRestartSize(long bytes, size_t npts, size_t nvar) {
+// it: its values are 1 + N + 2 N nvar for N points of nvar unknowns each (the species and the
+// other entries of a point, the liquid model's slots among them).
+static void explainRestartSize(long bytes, size_t npts, size_t nvar, size_t nsp) {
+    const long others = static_cast<long>(nvar - nsp);
     const long values = bytes / static_cast<long>(sizeof(double)), n = static_cast<long>(npts);
     const long points = values > 1 ? (values - 1) / static_cast<long>(1 + 2 * nvar) : 0;
     const long unknowns = values > 1 + n ? (values - 1 - n) / (2 * n) : 0;
@@ -70,9 +72,9 @@ static void explainRestartSize(long bytes, size_t npts, size_t nvar) {
         reportError("It holds %ld points of %zu unknowns each, as a run with other grid keys writes (basePts, "
                     "surfaceRefinement, gridRefinement, the refinement factors): continue it with the keys of the run "
                     "that wrote it.\n", points, nvar);
-    else if (unknowns > 4 && 1 + n * (1 + 2 * unknowns) == values)
+    else if (unknowns > others && 1 + n * (1 + 2 * unknowns) == values)
         reportError("It holds %zu points of %ld unknowns each (%ld species, this mechanism has %zu): it was written "
-                    "with another mechanism.\n", npts, unknowns, unknowns - 4, nvar - 4);
+                    "with another mechanism.\n", npts, unknowns, unknowns - others, nsp);
     else
         reportError("It holds %ld values: a state neither of %zu points nor of %zu unknowns per point (a file cut "
                     "off?).\n", values, npts, nvar);
@@ -85,7 +87,7 @@ int readRestart(N_Vector* y, N_Vector* ydot, FILE* input, UserData data) {
     if (actual != expected) {
         reportError("Restart file has %ld bytes, expected %ld for %zu points and %zu unknowns!\n",
                actual, expected, N, E);
-        explainRestartSize(actual, N, data->nvar);
+        explainRestartSize(actual, N, data->nvar, data->nsp);
         return -1;
     }
     // Read whole before storing anything, so that a failed read leaves the state as it was.
